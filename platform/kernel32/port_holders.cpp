@@ -3,82 +3,107 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <system_error>
 
 namespace kernel32 {
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR *dir) const { closedir(dir); }
+// A descriptor closed when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
 };
-using Dir = std::unique_ptr<DIR, DirCloser>;
+
+// Calls visit(name) for each entry of the open folder until it answers true.
+// Straight getdents64: the scan runs for every probe, and /proc is wide.
+template <class Visit>
+bool AnyEntry(int dirFd, Visit visit)
+{
+    alignas(8) char buffer[16384];
+    for (;;) {
+        long bytes = syscall(SYS_getdents64, dirFd, buffer, sizeof buffer);
+        if (bytes <= 0)
+            return false;
+        for (long offset = 0; offset < bytes;) {
+            auto *entry = reinterpret_cast<const dirent64 *>(buffer + offset);
+            offset += entry->d_reclen;
+            if (entry->d_name[0] != '.' && visit(entry->d_name))
+                return true;
+        }
+    }
+}
 
 bool IsPid(const char *name)
 {
-    if (!*name)
-        return false;
-    for (; *name; ++name)
-        if (*name < '0' || *name > '9')
+    for (const char *c = name; *c; ++c)
+        if (*c < '0' || *c > '9')
             return false;
-    return true;
+    return *name != 0;
+}
+
+enum class Look { NotHere, Holds, Hidden };
+
+Look LookAtDescriptor(int fdDirFd, const char *name, dev_t device)
+{
+    char target[16];
+    ssize_t length = readlinkat(fdDirFd, name, target, sizeof target);
+    if (length < 0)
+        return errno == EACCES ? Look::Hidden : Look::NotHere;
+    if (length < 5 || std::memcmp(target, "/dev/", 5) != 0)
+        return Look::NotHere;
+    struct stat st;
+    if (fstatat(fdDirFd, name, &st, 0) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device)
+        return Look::Holds;
+    return Look::NotHere;
 }
 
 bool ProcessHolds(int procFd, const char *pid, dev_t device)
 {
     char fdPath[300];
     std::snprintf(fdPath, sizeof fdPath, "%s/fd", pid);
-    int fdDirFd = openat(procFd, fdPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fdDirFd < 0)
+    Fd fds(openat(procFd, fdPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fds.Get() < 0)
         return false;  // gone, or another user's process
-    Dir fds(fdopendir(fdDirFd));
-    if (!fds) {
-        close(fdDirFd);
-        return false;
-    }
-    while (dirent *entry = readdir(fds.get())) {
-        if (entry->d_name[0] == '.')
-            continue;
-        char target[16];
-        ssize_t length = readlinkat(fdDirFd, entry->d_name, target, sizeof target);
-        if (length < 5 || std::memcmp(target, "/dev/", 5) != 0)
-            continue;
-        struct stat st;
-        if (fstatat(fdDirFd, entry->d_name, &st, 0) == 0 && S_ISCHR(st.st_mode) &&
-            st.st_rdev == device)
-            return true;
-    }
-    return false;
+    bool hidden = false;
+    bool holds = AnyEntry(fds.Get(), [&](const char *name) {
+        Look look = LookAtDescriptor(fds.Get(), name, device);
+        hidden = look == Look::Hidden;  // one hidden descriptor: all of them are
+        return look == Look::Holds || hidden;
+    });
+    return holds && !hidden;
 }
 
 }  // namespace
 
 bool DeviceHeldByOtherProcess(dev_t device, pid_t self)
 {
-    int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd < 0)
+    Fd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (proc.Get() < 0)
         throw std::system_error(errno, std::generic_category(), "cannot read /proc");
-    Dir proc(fdopendir(procFd));
-    if (!proc) {
-        int error = errno;
-        close(procFd);
-        throw std::system_error(error, std::generic_category(), "cannot read /proc");
-    }
     char selfName[24];
     std::snprintf(selfName, sizeof selfName, "%d", static_cast<int>(self));
-    while (dirent *entry = readdir(proc.get())) {
-        if (!IsPid(entry->d_name) || std::strcmp(entry->d_name, selfName) == 0)
-            continue;
-        if (ProcessHolds(procFd, entry->d_name, device))
-            return true;
-    }
-    return false;
+    return AnyEntry(proc.Get(), [&](const char *name) {
+        return IsPid(name) && std::strcmp(name, selfName) != 0 &&
+               ProcessHolds(proc.Get(), name, device);
+    });
 }
 
 }  // namespace kernel32
