@@ -1,0 +1,86 @@
+#include "CodePage.h"
+
+#include "System.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace {
+
+// One conversion descriptor, closed when done.
+class TConverter {
+public:
+    TConverter(const char *to, const char *from) : cd_(iconv_open(to, from))
+    {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw Exception(std::string("iconv cannot convert from ") + from + " to " + to);
+    }
+    ~TConverter() { iconv_close(cd_); }
+    TConverter(const TConverter &) = delete;
+    TConverter &operator=(const TConverter &) = delete;
+
+    // Converts `in`; at a sequence it cannot convert, appends `replacement`
+    // and skips `skip(in)` bytes.
+    template <class Skip>
+    std::string Convert(std::string_view in, std::string_view replacement, Skip skip)
+    {
+        std::string out;
+        char buffer[256];
+        char *src = const_cast<char *>(in.data());
+        std::size_t left = in.size();
+        while (left > 0) {
+            char *dst = buffer;
+            std::size_t room = sizeof buffer;
+            std::size_t result = iconv(cd_, &src, &left, &dst, &room);
+            out.append(buffer, static_cast<std::size_t>(dst - buffer));
+            if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+                out += replacement;
+                std::size_t n = std::min(left, skip(std::string_view(src, left)));
+                src += n;
+                left -= n;
+            }
+        }
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+std::size_t Utf8SequenceLength(std::string_view s)
+{
+    auto lead = static_cast<unsigned char>(s.front());
+    std::size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return std::max<std::size_t>(1, std::min(n, s.size()));
+}
+
+}  // namespace
+
+std::optional<char> CodeUnitToAnsi(char16_t Unit)
+{
+    if (Unit < 0x80)
+        return static_cast<char>(Unit);
+    TConverter converter("WINDOWS-1252", "UTF-16LE");
+    char in[2] = {static_cast<char>(Unit & 0xFF), static_cast<char>(Unit >> 8)};
+    bool failed = false;
+    std::string out = converter.Convert(std::string_view(in, 2), "", [&](std::string_view) {
+        failed = true;
+        return std::size_t{2};
+    });
+    if (failed || out.size() != 1)
+        return std::nullopt;
+    return out[0];
+}
+
+std::string AnsiToUtf8(std::string_view Ansi)
+{
+    TConverter converter("UTF-8", "WINDOWS-1252");
+    return converter.Convert(Ansi, "\xEF\xBF\xBD", [](std::string_view) { return std::size_t{1}; });
+}
+
+std::string Utf8ToAnsi(std::string_view Utf8)
+{
+    TConverter converter("WINDOWS-1252", "UTF-8");
+    return converter.Convert(Utf8, "?", Utf8SequenceLength);
+}

@@ -1,0 +1,43 @@
+// The status bar and its panels.
+#pragma once
+
+#include "Controls.h"
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TStatusPanelBevel { pbNone, pbLowered, pbRaised };
+
+struct TStatusPanel {
+    int Width = 50;
+    AnsiString Text;
+    TAlignment Alignment = taLeftJustify;
+    TStatusPanelBevel Bevel = pbLowered;
+};
+
+class TStatusBar : public TWinControl {
+public:
+    explicit TStatusBar(TComponent *AOwner);
+
+    const std::vector<TStatusPanel> &Panels() const { return FPanels; }
+    bool SimplePanel() const { return FSimplePanel; }
+    bool SizeGrip() const { return FSizeGrip; }
+    // The system's status-bar font is used, not the window's.
+    bool UseSystemFont() const { return FUseSystemFont; }
+
+    // Where each panel lies: the last reaches the bar's right end.
+    std::vector<std::pair<int, int>> PanelSpans() const;
+
+    bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
+    // Keeps its height: the bar only moves.
+    void ChangeScale(int M, int D) override;
+
+    void UpdateWidget() override;
+
+protected:
+    QWidget *CreateWidget(QWidget *ParentWidget) override;
+
+private:
+    std::vector<TStatusPanel> FPanels;
+    bool FSimplePanel = false;
+    bool FSizeGrip = true;
+    bool FUseSystemFont = true;
+};

@@ -1,0 +1,208 @@
+#include "Controls.h"
+
+#include "Reader.h"
+
+#include <algorithm>
+
+TControl::TControl(TComponent *AOwner) : TComponent(AOwner)
+{
+    FFont.OnChange = [this] { FontChanged(); };
+}
+
+void TControl::SetParent(TWinControl *Value)
+{
+    if (FParent == Value)
+        return;
+    if (FParent) {
+        auto &list = FParent->FControls;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    FParent = Value;
+    if (FParent)
+        FParent->FControls.push_back(this);
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    SetBoundsQuietly(ALeft, ATop, AWidth, AHeight);
+    Changed();
+}
+
+void TControl::SetBoundsQuietly(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = std::max(0, AWidth);
+    FHeight = std::max(0, AHeight);
+}
+
+void TControl::SetColor(TColor Value)
+{
+    FColor = Value;
+    FParentColor = false;
+    Changed();
+}
+
+void TControl::SetParentColor(bool Value)
+{
+    FParentColor = Value;
+    Changed();
+}
+
+TColor TControl::ShownColor() const
+{
+    return FParentColor && FParent ? FParent->ShownColor() : FColor;
+}
+
+void TControl::SetParentFont(bool Value)
+{
+    FParentFont = Value;
+    AdjustSize();
+    Changed();
+}
+
+const TFont &TControl::ShownFont() const
+{
+    return FParentFont && FParent ? FParent->ShownFont() : FFont;
+}
+
+void TControl::FontChanged()
+{
+    FParentFont = false;
+    AdjustSize();
+    Changed();
+}
+
+void TControl::SetText(const AnsiString &Value)
+{
+    FText = Value;
+    AdjustSize();
+    Changed();
+}
+
+void TControl::SetVisible(bool Value)
+{
+    FVisible = Value;
+    Changed();
+}
+
+void TControl::SetAlign(TAlign Value)
+{
+    FAlign = Value;
+    Changed();
+}
+
+void TControl::SetAutoSize(bool Value)
+{
+    FAutoSize = Value;
+    AdjustSize();
+    Changed();
+}
+
+void TControl::Changed()
+{
+    if (FWidget)
+        UpdateWidget();
+}
+
+bool TControl::ReadProperty(TReader &Reader, const TFormProperty &Property)
+{
+    const std::string &name = Property.Name;
+    if (name == "Left")
+        FLeft = Reader.Integer(Property);
+    else if (name == "Top")
+        FTop = Reader.Integer(Property);
+    else if (name == "Width")
+        FWidth = Reader.Integer(Property);
+    else if (name == "Height")
+        FHeight = Reader.Integer(Property);
+    else if (name == "Caption" || name == "Text")
+        FText = Reader.String(Property);
+    else if (name == "Color")
+        SetColor(Reader.Color(Property));
+    else if (name == "ParentColor")
+        FParentColor = Reader.Boolean(Property);
+    else if (name == "ParentFont")
+        FParentFont = Reader.Boolean(Property);
+    else if (name == "Visible")
+        FVisible = Reader.Boolean(Property);
+    else if (name == "AutoSize")
+        FAutoSize = Reader.Boolean(Property);
+    else if (name == "Align")
+        FAlign = Reader.Enum<TAlign>(Property, {{"alNone", alNone}, {"alBottom", alBottom}});
+    else if (name == "OnClick")
+        FOnClick = Reader.Event(Property);
+    else if (name == "Font.Name")
+        FFont.SetName(Reader.String(Property));
+    else if (name == "Font.Height")
+        FFont.SetHeight(Reader.Integer(Property));
+    else if (name == "Font.Color")
+        FFont.SetColor(Reader.Color(Property));
+    else if (name == "Font.Charset")
+        FFont.SetCharset(Reader.Enum<int>(Property, {{"ANSI_CHARSET", ANSI_CHARSET},
+                                                     {"DEFAULT_CHARSET", DEFAULT_CHARSET}}));
+    else if (name == "Font.Style")
+        FFont.SetStyle(Reader.FontStyles(Property));
+    else
+        return false;
+    return true;
+}
+
+void TControl::Loaded() { AdjustSize(); }
+
+void TControl::ChangeScale(int M, int D)
+{
+    SetBoundsQuietly(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D),
+                     MulDiv(FHeight, M, D));
+    if (!FParentFont)
+        FFont.SetHeight(MulDiv(FFont.Height(), M, D));
+}
+
+TWinControl::~TWinControl()
+{
+    // Controls parented here but owned elsewhere lose their parent, not their life.
+    while (!FControls.empty())
+        FControls.back()->SetParent(nullptr);
+}
+
+bool TWinControl::ReadProperty(TReader &Reader, const TFormProperty &Property)
+{
+    if (Property.Name == "TabOrder")
+        FTabOrder = Reader.Integer(Property);
+    else if (Property.Name == "TabStop")
+        FTabStop = Reader.Boolean(Property);
+    else
+        return TControl::ReadProperty(Reader, Property);
+    return true;
+}
+
+void TWinControl::ChangeScale(int M, int D)
+{
+    TControl::ChangeScale(M, D);
+    for (TControl *control : FControls)
+        control->ChangeScale(M, D);
+}
+
+std::vector<TWinControl *> TWinControl::TabSequence() const
+{
+    std::vector<TWinControl *> children;
+    for (TControl *control : FControls)
+        if (auto *win = dynamic_cast<TWinControl *>(control))
+            children.push_back(win);
+    // Unset tab orders go last, in the order of creation.
+    std::stable_sort(children.begin(), children.end(), [](TWinControl *a, TWinControl *b) {
+        unsigned ka = static_cast<unsigned>(a->FTabOrder);
+        unsigned kb = static_cast<unsigned>(b->FTabOrder);
+        return ka < kb;
+    });
+    std::vector<TWinControl *> sequence;
+    for (TWinControl *child : children) {
+        if (!child->Visible())
+            continue;
+        if (child->FTabStop)
+            sequence.push_back(child);
+        std::vector<TWinControl *> inner = child->TabSequence();
+        sequence.insert(sequence.end(), inner.begin(), inner.end());
+    }
+    return sequence;
+}

@@ -1,0 +1,138 @@
+// Controls: components with a place on the screen.
+#pragma once
+
+#include "Classes.h"
+#include "Graphics.h"
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TReader;
+struct TFormProperty;
+class TWinControl;
+
+// Of the docking modes, only what the window needs: none, and along the bottom.
+enum TAlign { alNone, alBottom };
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent *AOwner);
+    ~TControl() override;
+
+    TWinControl *Parent() const { return FParent; }
+    void SetParent(TWinControl *Value);
+
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+    void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+    void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+    void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    bool ParentColor() const { return FParentColor; }
+    void SetParentColor(bool Value);
+    // The colour drawn: the parent's while ParentColor is set.
+    TColor ShownColor() const;
+
+    TFont *Font() { return &FFont; }
+    const TFont *Font() const { return &FFont; }
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool Value);
+    // The font drawn: the parent's while ParentFont is set.
+    const TFont &ShownFont() const;
+
+    const AnsiString &Caption() const { return FText; }
+    void SetCaption(const AnsiString &Value) { SetText(Value); }
+    virtual AnsiString Text() const { return FText; }
+    virtual void SetText(const AnsiString &Value);
+
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign Value);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+
+    const TNotifyEvent &OnClick() const { return FOnClick; }
+    void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
+    // Runs OnClick; an error goes to the application's handler.
+    virtual void Click();
+
+    // Reading a description: false when the property is not this class's.
+    virtual bool ReadProperty(TReader &Reader, const TFormProperty &Property);
+    // After the whole description is read and scaled.
+    virtual void Loaded();
+    // Scales position and size by M / D, and an own font.
+    virtual void ChangeScale(int M, int D);
+
+    // The Qt side: made late, parent first; then it follows each change.
+    QWidget *Widget() const { return FWidget; }
+    virtual void Realise();
+    // Pushes the whole state to the widget.
+    virtual void UpdateWidget();
+
+protected:
+    virtual QWidget *CreateWidget(QWidget *ParentWidget) = 0;
+    // Something shown changed: let the widget follow.
+    void Changed();
+    virtual void AdjustSize() {}
+    void SetBoundsQuietly(int ALeft, int ATop, int AWidth, int AHeight);
+    void InitAutoSize(bool Value) { FAutoSize = Value; }
+    // A description that sets a font also ends ParentFont.
+    void FontChanged();
+
+    QWidget *FWidget = nullptr;
+
+private:
+    TWinControl *FParent = nullptr;
+    int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    TColor FColor = clBtnFace;
+    bool FParentColor = false;
+    TFont FFont;
+    bool FParentFont = true;
+    AnsiString FText;
+    bool FVisible = true;
+    TAlign FAlign = alNone;
+    bool FAutoSize = false;
+    TNotifyEvent FOnClick;
+};
+
+class TWinControl : public TControl {
+public:
+    using TControl::TControl;
+    ~TWinControl() override;
+
+    int ControlCount() const { return static_cast<int>(FControls.size()); }
+    TControl *Controls(int Index) const { return FControls.at(Index); }
+
+    int TabOrder() const { return FTabOrder; }
+    void SetTabOrder(int Value) { FTabOrder = Value; }
+    bool TabStop() const { return FTabStop; }
+    void SetTabStop(bool Value) { FTabStop = Value; }
+    // Whether this control can take the keyboard focus now.
+    bool CanFocus() const;
+    void SetFocus();
+    bool Focused() const;
+
+    // Tab-stop controls below this one, in tab order.
+    std::vector<TWinControl *> TabSequence() const;
+
+    bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
+    void ChangeScale(int M, int D) override;
+    void Realise() override;
+    // Where children's widgets go.
+    virtual QWidget *ClientWidget() const { return FWidget; }
+    void UpdateWidget() override;
+
+private:
+    friend class TControl;
+    std::vector<TControl *> FControls;
+    int FTabOrder = -1;
+    bool FTabStop = false;
+};

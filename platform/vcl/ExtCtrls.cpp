@@ -1,0 +1,26 @@
+#include "ExtCtrls.h"
+
+#include "Reader.h"
+
+TImage::TImage(TComponent *AOwner) : TControl(AOwner)
+{
+    SetBoundsQuietly(0, 0, 105, 105);
+}
+
+bool TImage::ReadProperty(TReader &Reader, const TFormProperty &Property)
+{
+    if (Property.Name != "Picture.Data")
+        return TControl::ReadProperty(Reader, Property);
+    try {
+        FPicture.ReadData(Reader.Binary(Property));
+    } catch (const Exception &error) {
+        Reader.Fail(Property, std::string("a picture (") + error.what() + ")");
+    }
+    return true;
+}
+
+void TImage::AdjustSize()
+{
+    if (AutoSize() && !Loading() && FPicture.Graphic())
+        SetBoundsQuietly(Left(), Top(), FPicture.Width(), FPicture.Height());
+}

@@ -1,0 +1,89 @@
+#include "QtBridge.h"
+
+#include "CodePage.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPalette>
+
+QColor ToQColor(TColor Color)
+{
+    auto value = static_cast<std::uint32_t>(Color);
+    if (value & 0x80000000u) {
+        const QPalette palette = QApplication::palette();
+        switch (value & 0xFF) {
+        case 5: return palette.color(QPalette::Base);
+        case 8: return palette.color(QPalette::Text);
+        case 18: return palette.color(QPalette::ButtonText);
+        case 15:
+        default: return palette.color(QPalette::Button);
+        }
+    }
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+QFont ToQFont(const TFont &Font)
+{
+    QFont font(ToQString(Font.Name()));
+    // A negative height is the character height; a positive one the cell height,
+    // of which the character takes about seven eighths in the fonts used here.
+    int pixels = Font.Height() < 0 ? -Font.Height() : std::max(1, Font.Height() * 7 / 8);
+    font.setPixelSize(std::max(1, pixels));
+    font.setBold(Font.Style().Contains(fsBold));
+    font.setItalic(Font.Style().Contains(fsItalic));
+    font.setUnderline(Font.Style().Contains(fsUnderline));
+    font.setStrikeOut(Font.Style().Contains(fsStrikeOut));
+    // Whole-pixel advances, as the designer's platform draws small text: the
+    // layout then measures the same on every Qt platform and desktop setting.
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+QString ToQString(const AnsiString &Text)
+{
+    return QString::fromUtf8(AnsiToUtf8(Text.Bytes()));
+}
+
+AnsiString FromQString(const QString &Text)
+{
+    return AnsiString(Utf8ToAnsi(Text.toUtf8().toStdString()));
+}
+
+int TextHeight(const TFont &Font)
+{
+    QFontMetrics metrics(ToQFont(Font));
+    return metrics.ascent() + metrics.descent();
+}
+
+int TextWidth(const TFont &Font, const AnsiString &Text)
+{
+    return QFontMetrics(ToQFont(Font)).horizontalAdvance(ToQString(Text));
+}
+
+std::vector<AnsiString> WrapText(const TFont &Font, const AnsiString &Text, int Width)
+{
+    const QFontMetrics metrics(ToQFont(Font));
+    const QString text = ToQString(Text);
+    std::vector<AnsiString> lines;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.size();
+        if (metrics.horizontalAdvance(text.mid(start)) > Width) {
+            // The last blank up to which the line fits; else the first one.
+            qsizetype fit = -1, blank = text.indexOf(' ', start);
+            while (blank >= 0 && metrics.horizontalAdvance(text.mid(start, blank - start)) <= Width) {
+                fit = blank;
+                blank = text.indexOf(' ', blank + 1);
+            }
+            end = fit >= 0 ? fit : blank;
+            if (end < 0)
+                end = text.size();
+        }
+        lines.push_back(FromQString(text.mid(start, end - start)));
+        if (end >= text.size())
+            break;
+        start = end + 1;
+    }
+    return lines;
+}

@@ -1,0 +1,64 @@
+// Labels, edit fields, push buttons and group boxes.
+#pragma once
+
+#include "Controls.h"
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent *AOwner);
+
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    // The lines as shown: one, or those that wrapping gave.
+    const std::vector<AnsiString> &Lines() const { return FLines; }
+
+    bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
+
+    void UpdateWidget() override;
+
+protected:
+    QWidget *CreateWidget(QWidget *ParentWidget) override;
+    void AdjustSize() override;
+
+private:
+    bool FWordWrap = false;
+    std::vector<AnsiString> FLines;
+};
+
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent *AOwner);
+
+    // What the field shows now, typing included.
+    AnsiString Text() const override;
+    void SetText(const AnsiString &Value) override;
+
+    void ChangeScale(int M, int D) override;
+
+    void UpdateWidget() override;
+
+protected:
+    QWidget *CreateWidget(QWidget *ParentWidget) override;
+    // The height follows the font, as a single-line field's does.
+    void AdjustSize() override;
+};
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent *AOwner);
+
+    void UpdateWidget() override;
+
+protected:
+    QWidget *CreateWidget(QWidget *ParentWidget) override;
+};
+
+class TGroupBox : public TWinControl {
+public:
+    explicit TGroupBox(TComponent *AOwner);
+
+    void UpdateWidget() override;
+
+protected:
+    QWidget *CreateWidget(QWidget *ParentWidget) override;
+};

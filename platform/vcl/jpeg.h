@@ -1,0 +1,61 @@
+// JPEG pictures, decoded with libjpeg.
+#pragma once
+
+#include "Graphics.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QImage;
+
+// libjpeg gave up; Code is its message code (J_MESSAGE_CODE).
+class EJPEG : public Exception {
+public:
+    EJPEG(int Code, const std::string &Message)
+        : Exception("JPEG error #" + std::to_string(Code) + ": " + Message), FCode(Code) {}
+    int Code() const { return FCode; }
+
+private:
+    int FCode;
+};
+
+enum TJPEGPixelFormat { jf24Bit, jf8Bit };
+
+// Chosen once at start: 8-bit pictures on a screen of 8 bits per pixel or fewer.
+struct TJPEGDefaults {
+    TJPEGPixelFormat PixelFormat = jf24Bit;
+};
+extern TJPEGDefaults JPEGDefaults;
+
+class TJPEGImage : public TGraphic {
+public:
+    TJPEGImage();
+    ~TJPEGImage() override;
+
+    // 4-byte little-endian length, then the JPEG stream.
+    void ReadData(const std::vector<std::uint8_t> &Data) override;
+    // The JPEG stream itself; only its header is read now.
+    void LoadFromStream(std::vector<std::uint8_t> Jpeg);
+
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
+    bool Empty() const override { return FJpeg.empty(); }
+
+    TJPEGPixelFormat PixelFormat() const { return FPixelFormat; }
+    void SetPixelFormat(TJPEGPixelFormat Value);
+
+    // Whether the pixels have been decoded yet.
+    bool Decoded() const { return FBitmap != nullptr; }
+    // Decodes once and keeps the bitmap; throws EJPEG. After a failed decode
+    // it gives an empty image and throws no more.
+    const QImage &Bitmap();
+    void Draw(QPainter &Canvas, int X, int Y) override;
+
+private:
+    std::vector<std::uint8_t> FJpeg;
+    int FWidth = 0;
+    int FHeight = 0;
+    TJPEGPixelFormat FPixelFormat;
+    std::unique_ptr<QImage> FBitmap;
+};
