@@ -32,6 +32,8 @@ public:
 protected:
     // Owned components go in reverse order of their creation.
     void DestroyComponents();
+    // Lets go of owned components without destroying them, for the end of the process.
+    void ForgetComponents() { FComponents.clear(); }
 
 private:
     TComponent *FOwner;

@@ -15,6 +15,7 @@ TForm::~TForm()
 {
     // The window goes with the form; owned controls first, their widgets with them.
     DestroyComponents();
+    Application->FormDestroyed(this);
 }
 
 void TForm::SetClientSize(int AWidth, int AHeight)

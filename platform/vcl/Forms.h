@@ -91,11 +91,19 @@ public:
             FMainForm = form;
     }
 
-    // Shows the main form and runs the message loop until it closes.
+    // Shows the main form and runs the message loop until it closes; then
+    // takes down the forms and Qt.
     void Run();
+    void Finalize();
     void Terminate();
 
     TForm *MainForm() const { return FMainForm; }
+    // A form going away stops being the main one.
+    void FormDestroyed(TForm *Form)
+    {
+        if (FMainForm == Form)
+            FMainForm = nullptr;
+    }
     // The program's file name, without folder and extension, every letter after the first in lower case.
     AnsiString Title() const;
 

@@ -147,8 +147,19 @@ TApplication::TApplication() : TComponent(nullptr)
 
 TApplication::~TApplication()
 {
+    // Past main, Qt's own globals may be gone already: what Finalize did not
+    // take down is left to the operating system.
+    if (FQt) {
+        (void)FQt.release();
+        ForgetComponents();
+    }
+}
+
+void TApplication::Finalize()
+{
     // Forms and their widgets go before Qt does.
     DestroyComponents();
+    FMainForm = nullptr;
     FQt.reset();
 }
 
@@ -187,6 +198,7 @@ void TApplication::Run()
         return;
     Dispatch([this] { FMainForm->Show(); });
     QApplication::exec();
+    Finalize();
 }
 
 void TApplication::Terminate() { QApplication::quit(); }

@@ -1,0 +1,40 @@
+// The main window, made fresh for each test, its ports on pseudo-terminals.
+#pragma once
+
+#include "Unit1.h"
+#include "pseudo_terminal.h"
+#include "tools.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow()
+    {
+        CloseHandle(PortHandle);
+        PortHandle = 0;
+        Application->CreateForm(&Form1);
+    }
+    ~MainWindow() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        CloseHandle(PortHandle);
+        PortHandle = 0;
+    }
+
+    void Show()
+    {
+        Form1->Show();
+        QApplication::processEvents();
+    }
+
+    static QLineEdit *Field(int index) { return static_cast<QLineEdit *>(PortFields[index]->Widget()); }
+    static QColor FieldColour(int index) { return Field(index)->palette().color(QPalette::Base); }
+
+    testsupport::WinePrefix prefix;
+};
