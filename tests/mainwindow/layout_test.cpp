@@ -1,0 +1,205 @@
+// The whole window at 96 DPI: places, texts, resizing and scrolling.
+#include "window_fixture.h"
+
+#include <QFontInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+struct Place {
+    const char *name;
+    int left, top, width, height;  // width or height -1: sized by its own text
+};
+
+// Where the designer put each control (relative to its parent), at 96 DPI.
+const Place DesignedPlaces[] = {
+    {"Label20", 299, 53, -1, -1},   {"Image1", 40, 16, 220, 58},     {"Label21", 294, 12, -1, -1},
+    {"GroupBox1", 38, 86, 513, 88}, {"Label2", 10, 24, -1, -1},      {"Label10", 11, 50, -1, -1},
+    {"GroupBox2", 38, 188, 513, 202}, {"Label11", 7, 24, -1, -1},    {"Label12", 8, 64, -1, -1},
+    {"Label13", 9, 39, -1, -1},     {"Label14", 8, 78, -1, -1},      {"Label15", 8, 94, -1, -1},
+    {"Label16", 8, 111, -1, -1},    {"Label17", 8, 129, -1, -1},     {"Label18", 10, 154, -1, -1},
+    {"Label19", 10, 169, -1, -1},   {"StatusBar1", 0, 408, 742, 19}, {"GroupBox3", 560, 48, 161, 345},
+    {"Label1", 12, 30, -1, -1},     {"Label3", 12, 61, -1, -1},      {"Label4", 12, 92, -1, -1},
+    {"Label5", 12, 123, -1, -1},    {"Label6", 12, 153, -1, -1},     {"Label7", 12, 184, -1, -1},
+    {"Label8", 12, 215, -1, -1},    {"Label9", 12, 246, -1, -1},     {"Edit1", 48, 27, 103, -1},
+    {"Edit2", 48, 57, 103, -1},     {"Edit3", 48, 87, 103, -1},      {"Edit4", 48, 120, 103, -1},
+    {"Edit5", 48, 150, 103, -1},    {"Edit6", 48, 181, 103, -1},     {"Edit7", 48, 212, 103, -1},
+    {"Edit8", 48, 243, 103, -1},    {"Button1", 13, 275, 138, 25},   {"btnReset", 13, 307, 138, 25},
+};
+
+TControl *Control(const char *name) { return static_cast<TControl *>(Form1->FindComponent(name)); }
+
+QRect Rect(const TControl *c) { return QRect(c->Left(), c->Top(), c->Width(), c->Height()); }
+
+QScrollArea *Window() { return static_cast<QScrollArea *>(Form1->Widget()); }
+
+void ResizeClient(int width, int height)
+{
+    Window()->resize(width, height);
+    QApplication::processEvents();
+}
+
+TEST_F(MainWindow, EveryControlStandsWhereItWasDesigned)
+{
+    Show();
+    ASSERT_EQ(Screen->PixelsPerInch(), 96);
+    EXPECT_EQ(Window()->frameGeometry().topLeft(), QPoint(120, 154)) << "the frame stands where designed";
+    EXPECT_EQ(Window()->size(), QSize(742, 427));
+    for (const Place &place : DesignedPlaces) {
+        SCOPED_TRACE(place.name);
+        TControl *c = Control(place.name);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->Left(), place.left);
+        EXPECT_EQ(c->Top(), place.top);
+        if (place.width >= 0)
+            EXPECT_EQ(c->Width(), place.width);
+        if (place.height >= 0)
+            EXPECT_EQ(c->Height(), place.height);
+        EXPECT_EQ(c->Widget()->geometry(), Rect(c)) << "the widget is not where the control is";
+    }
+}
+
+TEST_F(MainWindow, NoControlOverlapsAnotherAndLabelsFitTheirText)
+{
+    Show();
+    std::vector<TWinControl *> parents{Form1, Form1->GroupBox1, Form1->GroupBox2, Form1->GroupBox3};
+    for (TWinControl *parent : parents) {
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            const TControl *a = parent->Controls(i);
+            EXPECT_TRUE(QRect(0, 0, parent == Form1 ? 742 : parent->Width(),
+                              parent == Form1 ? 427 : parent->Height()).contains(Rect(a)))
+                << a->Name().c_str() << " sticks out of " << parent->Name().c_str();
+            for (int j = i + 1; j < parent->ControlCount(); ++j) {
+                const TControl *b = parent->Controls(j);
+                EXPECT_FALSE(Rect(a).intersects(Rect(b)))
+                    << a->Name().c_str() << " overlaps " << b->Name().c_str();
+            }
+        }
+    }
+    // Of the wrapping labels only Label10 breaks, into two lines.
+    EXPECT_EQ(Form1->Label10->Lines().size(), 2u);
+    for (TLabel *label : {Form1->Label12, Form1->Label14, Form1->Label16})
+        EXPECT_EQ(label->Lines().size(), 1u) << label->Name().c_str();
+    EXPECT_EQ(Form1->Label10->Height(), 2 * Form1->Label2->Height());
+    EXPECT_EQ(Form1->Image1->Width(), 220);
+    EXPECT_EQ(Form1->Image1->Height(), 58);
+}
+
+TEST_F(MainWindow, TextsAreExactlyAsDesigned)
+{
+    struct Text {
+        const char *name;
+        const char *bytes;  // Windows-1252
+    };
+    const Text texts[] = {
+        {"GroupBox1", "Allgemeine  Hinweise "},
+        {"GroupBox2", "Diagnose einer \xFC" "ber ein USB-Adapterkabel eingerichteten RS232-Schnittstelle  "},
+        {"GroupBox3", " Diagnose "},
+        {"Label21", "RS 232 Schnittstellen - Diagnose"},
+        {"Label2", "Portlotse zeigt alle aktuell nicht ge\xF6" "ffneten RS232 Schnittstellen des Rechners."},
+        {"Label10", "Eine der angezeigten RS232 kann m\xF6glicherweise zu einem internen Modem geh\xF6"
+                    "ren und nicht f\xFCr einen exteren Ger\xE4teanschluss verf\xFCgbar sein."},
+        {"Label11", "Installation des USB-seriell Konverterkabels:"},
+        {"Label12", "Diagnose der \xFC" "ber USB eingerichteten RS232-Schnittstelle:"},
+        {"Label13", "Adaperkabel auf USB-Port stecken und Treiber installieren"},
+        {"Label14", "1. Entfernen Sie das USB-RS232 Adapterkabel von der USB-Schnittstelle vor\xFC" "bergehend"},
+        {"Label15", "2. Starten Sie die RS232-Diagnose und merken Sie sich die verf\xFCgbaren Ports"},
+        {"Label16", "3. Stecken Sie das USB-RS232-Adapterkabel wieder auf die USB-Schnittstelle"},
+        {"Label17", "4. Starten Sie erneut die RS 232-Diagnose und achten Sie auf die neu angezeigte COM-Nr."},
+        {"Label18", "Wird eine neue COM-Nr. angezeigt ist das Konverterkabel richtig installiert"},
+        {"Label19", "In der verwendeten Software  (z.B. Wendra 200) muss diese COM-Nr angew\xE4hlt werden"},
+        {"Label1", "COM 1"}, {"Label3", "COM 2"}, {"Label9", "COM 8"},
+        {"Button1", "RS232-Diagnose"}, {"btnReset", "Reset"},
+    };
+    Show();
+    EXPECT_EQ(Form1->Caption().Bytes(), "Portlotse (RS232 Diagnostik)");
+    EXPECT_EQ(Window()->windowTitle(), "Portlotse (RS232 Diagnostik)");
+    for (const Text &text : texts) {
+        SCOPED_TRACE(text.name);
+        EXPECT_EQ(Control(text.name)->Caption().Bytes(), text.bytes);
+    }
+    EXPECT_EQ(Form1->GroupBox2->Widget()->property("title").toString(),
+              QString::fromUtf8("Diagnose einer \xC3\xBC" "ber ein USB-Adapterkabel eingerichteten RS232-Schnittstelle  "));
+
+    // The banner: parts framed and separated by "+++".
+    ASSERT_EQ(Form1->StatusBar1->Panels().size(), 1u);
+    const std::string banner = Form1->StatusBar1->Panels()[0].Text.Bytes();
+    EXPECT_EQ(banner.substr(0, 4), "+++ ");
+    EXPECT_EQ(banner.substr(banner.size() - 4), " +++");
+    EXPECT_EQ(banner.find(Form1->Label20->Caption().Bytes()) != std::string::npos, true)
+        << "the banner names the web address that Label20 shows";
+}
+
+TEST_F(MainWindow, FontsAreTheDesignersOrTheirCounterparts)
+{
+    Show();
+    auto family = [](TControl *c) { return QFontInfo(c->Widget()->font()).family(); };
+    EXPECT_EQ(family(Form1->Label2), "Liberation Sans") << "Arial";
+    EXPECT_EQ(family(Form1->Label11), "Liberation Sans") << "MS Sans Serif";
+    EXPECT_EQ(Form1->Label2->Widget()->font().pixelSize(), 11);
+    EXPECT_EQ(Form1->Label20->Widget()->font().pixelSize(), 24);
+    EXPECT_EQ(Form1->Label21->Widget()->font().pixelSize(), 27);
+    EXPECT_TRUE(Form1->Label21->Widget()->font().bold());
+    EXPECT_TRUE(Form1->Label12->Widget()->font().underline());
+    EXPECT_EQ(Form1->Label20->Widget()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(Form1->Label2->Widget()->palette().color(QPalette::Window), QColor(255, 255, 255));
+    EXPECT_EQ(Form1->GroupBox3->Widget()->palette().color(QPalette::Window), QColor(255, 255, 255));
+    // The status bar takes the desktop's status-bar font, not the window's.
+    EXPECT_NE(Form1->StatusBar1->Widget()->font(), Form1->Label2->Widget()->font());
+    EXPECT_EQ(Form1->StatusBar1->Widget()->palette().color(QPalette::Window), QColor(255, 255, 255));
+}
+
+TEST_F(MainWindow, ResizingMovesOnlyTheStatusBar)
+{
+    Show();
+    ResizeClient(900, 600);
+    EXPECT_EQ(Rect(Form1->StatusBar1), QRect(0, 581, 900, 19));
+    EXPECT_EQ(Form1->StatusBar1->Widget()->geometry(), QRect(0, 581, 900, 19));
+    for (const Place &place : DesignedPlaces) {
+        if (std::string(place.name) == "StatusBar1")
+            continue;
+        EXPECT_EQ(Control(place.name)->Left(), place.left) << place.name;
+        EXPECT_EQ(Control(place.name)->Top(), place.top) << place.name;
+    }
+}
+
+TEST_F(MainWindow, ScrollsOnlyWhenSmallerThanItsContent)
+{
+    Show();
+    struct Case {
+        int width, height;
+        bool horizontal, vertical;
+    };
+    for (const Case &c : {Case{742, 427, false, false}, Case{722, 427, false, false},
+                          Case{742, 412, false, false}, Case{742, 411, false, true},
+                          Case{722, 412, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ResizeClient(c.width, c.height);
+        EXPECT_EQ(Window()->horizontalScrollBar()->isVisible(), c.horizontal);
+        EXPECT_EQ(Window()->verticalScrollBar()->isVisible(), c.vertical);
+    }
+    ResizeClient(721, 427);
+    EXPECT_TRUE(Window()->horizontalScrollBar()->isVisible()) << "721 wide";
+}
+
+TEST_F(MainWindow, StatusBarIsOnePanelReachingTheRightEnd)
+{
+    Show();
+    const TStatusBar *bar = Form1->StatusBar1;
+    EXPECT_FALSE(bar->SimplePanel());
+    EXPECT_TRUE(bar->SizeGrip());
+    ASSERT_EQ(bar->Panels().size(), 1u);
+    EXPECT_EQ(bar->Panels()[0].Width, 50);
+    EXPECT_EQ(bar->Panels()[0].Alignment, taCenter);
+    EXPECT_EQ(bar->Panels()[0].Bevel, pbLowered);
+    EXPECT_EQ(bar->PanelSpans(), (std::vector<std::pair<int, int>>{{0, 742}}));
+    QWidget *grip = bar->Widget()->findChild<QWidget *>();
+    ASSERT_NE(grip, nullptr);
+    EXPECT_TRUE(grip->isVisible());
+    EXPECT_EQ(grip->geometry().right(), 741);
+    EXPECT_EQ(grip->geometry().bottom(), 18);
+}
+
+}  // namespace
