@@ -73,10 +73,12 @@ private:
         ++pos_;
     }
 
+    bool AtKeyword() { return AtWord("end") || AtWord("object") || AtWord("item"); }
+
     std::string Name(const char *what)
     {
         SkipBlanks();
-        if (!IsNameStart(Peek()))
+        if (!IsNameStart(Peek()) || AtKeyword())
             Fail(what);
         std::size_t start = pos_;
         while (IsNameChar(Peek()))
@@ -151,7 +153,7 @@ private:
             value.Text = StringValue();
         } else if (c == '-' || c == '+' || c == '$' || std::isdigit(static_cast<unsigned char>(c))) {
             Number(value);
-        } else if (IsNameStart(c)) {
+        } else if (IsNameStart(c) && !AtKeyword()) {
             value.Kind = TFormValue::TKind::Identifier;
             value.Text = Name("a value");
             while (Peek() == '.') {
