@@ -4,6 +4,8 @@
 
 TImage::TImage(TComponent *AOwner) : TControl(AOwner)
 {
+    // Where no picture covers it, the parent shows through.
+    SetParentColor(true);
     SetBoundsQuietly(0, 0, 105, 105);
 }
 
