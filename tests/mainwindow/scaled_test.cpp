@@ -1,0 +1,58 @@
+// The window on a screen set to 144 dots per inch (QT_FONT_DPI=144): the
+// layout scales once, by the window font's text height.
+#include "window_fixture.h"
+
+#include <QFontMetrics>
+#include <QScrollArea>
+
+namespace {
+
+int TextHeightOfPixels(int pixels)
+{
+    QFont font("Liberation Sans");
+    font.setPixelSize(pixels);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    QFontMetrics metrics(font);
+    return metrics.ascent() + metrics.descent();
+}
+
+TEST_F(MainWindow, ScalesOnceByTheFontsTextHeight)
+{
+    ASSERT_EQ(Screen->PixelsPerInch(), 144) << "run with QT_FONT_DPI=144";
+    Show();
+    // 8 points: 11 pixels at 96 DPI, 16 at 144.
+    const int M = TextHeightOfPixels(16), D = TextHeightOfPixels(11);
+    ASSERT_NE(M, D);
+    auto scaled = [&](int v) { return MulDiv(v, M, D); };
+
+    EXPECT_EQ(Form1->Label2->Widget()->font().pixelSize(), 16);
+    EXPECT_EQ(Form1->Label21->Widget()->font().pixelSize(), scaled(27)) << "own fonts scale";
+    EXPECT_EQ(Form1->Label20->Widget()->font().pixelSize(), scaled(24));
+    EXPECT_EQ(Form1->Label11->Widget()->font().pixelSize(), scaled(11));
+
+    struct Case {
+        TControl *control;
+        int left, top, width, height;
+    };
+    for (const Case &c : {Case{Form1->GroupBox3, 560, 48, 161, 345}, Case{Form1->GroupBox1, 38, 86, 513, 88},
+                          Case{Form1->Button1, 13, 275, 138, 25}, Case{Form1->Image1, 40, 16, -1, -1}}) {
+        SCOPED_TRACE(c.control->Name().c_str());
+        EXPECT_EQ(c.control->Left(), scaled(c.left));
+        EXPECT_EQ(c.control->Top(), scaled(c.top));
+        if (c.width >= 0) {
+            EXPECT_EQ(c.control->Width(), scaled(c.width));
+            EXPECT_EQ(c.control->Height(), scaled(c.height));
+        }
+        EXPECT_EQ(c.control->Widget()->geometry(),
+                  QRect(c.control->Left(), c.control->Top(), c.control->Width(), c.control->Height()))
+            << "Qt scaled the widget a second time";
+    }
+    EXPECT_EQ(Form1->Image1->Width(), 220) << "the image keeps its picture's size";
+    EXPECT_EQ(Form1->Edit1->Width(), scaled(103));
+    EXPECT_EQ(Form1->Edit1->Height(), TextHeightOfPixels(16) + 8) << "edit fields keep the height their font gives";
+    EXPECT_EQ(Form1->StatusBar1->Height(), 19) << "the status bar only moves";
+    EXPECT_EQ(Form1->Widget()->size(), QSize(742, 427)) << "the window's size is not scaled";
+    EXPECT_EQ(Form1->Widget()->devicePixelRatioF(), 1.0);
+}
+
+}  // namespace
