@@ -1,0 +1,138 @@
+// The real Portlotse under Xvfb, its ports on pseudo-terminals: a key press,
+// then a screenshot whose fields have the right colours where they were designed.
+#include "pseudo_terminal.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+using namespace testsupport;
+
+namespace {
+
+// A child process, ended when the object goes.
+class Child {
+public:
+    Child(std::vector<std::string> argv, const std::vector<std::string> &extraEnv, int stdoutFd = -1)
+    {
+        std::vector<char *> args;
+        for (std::string &arg : argv)
+            args.push_back(arg.data());
+        args.push_back(nullptr);
+        env_ = extraEnv;
+        for (char **e = environ; *e; ++e)
+            env_.emplace_back(*e);
+        std::vector<char *> envp;
+        for (std::string &e : env_)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (stdoutFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Started() const { return pid_ > 0; }
+    bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid_ = -1;
+    std::vector<std::string> env_;
+};
+
+int Shell(const std::string &command) { return std::system(command.c_str()); }
+
+// Xvfb picks a free display and tells it through a pipe.
+std::string StartDisplay(std::unique_ptr<Child> &xvfb)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "";
+    xvfb = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
+                                                            "1024x768x24", "-nolisten", "tcp"},
+                                   std::vector<std::string>{}, fds[1]);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    return number.empty() ? "" : ":" + number;
+}
+
+TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
+{
+    WinePrefix prefix;
+    PseudoTerminal free1, free2, held3;
+    prefix.Link(1, free1.SlavePath());
+    prefix.Link(2, free2.SlavePath());
+    prefix.Link(3, held3.SlavePath());
+    HolderProcess other(held3.SlavePath(), HoldMode::Flock);
+    ASSERT_TRUE(other.Holding());
+
+    std::unique_ptr<Child> xvfb;
+    const std::string display = StartDisplay(xvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const std::string env = "DISPLAY=" + display + " ";
+
+    Child portlotse({PORTLOTSE_BINARY}, {"DISPLAY=" + display, "WINEPREFIX=" + prefix.Root().string(),
+                                         "QT_QPA_PLATFORM=xcb"});
+    ASSERT_TRUE(portlotse.Started());
+    ASSERT_EQ(Shell(env + "timeout 20 xdotool search --sync --name 'Portlotse [(]RS232 Diagnostik[)]' >/dev/null"), 0)
+        << "the window did not appear";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Without a window manager, keys go to the window under the pointer.
+    ASSERT_EQ(Shell(env + "xdotool mousemove 300 300 key Return"), 0);
+
+    const std::string shot = (std::filesystem::path(SCREENSHOT_DIR) / "portlotse-e2e.png").string();
+    // Where the designer put each field, on the screen: window at 120,154, panel at 560,48.
+    const int fieldTops[] = {27, 57, 87, 120, 150, 181, 212, 243};
+    const QColor green(0, 128, 0), red(255, 0, 0);
+    const std::vector<QColor> expected{green, green, red, red, red, red, red, red};
+    QImage image;
+    bool match = false;
+    for (int attempt = 0; attempt < 40 && !match; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ASSERT_EQ(Shell(env + "'" SCREENSHOT_TOOL "' '" + shot + "'"), 0);
+        image.load(QString::fromStdString(shot));
+        ASSERT_FALSE(image.isNull());
+        match = true;
+        for (int i = 0; i < 8; ++i)
+            match &= image.pixelColor(120 + 560 + 48 + 96, 154 + 48 + fieldTops[i] + 9) == expected[i];
+    }
+    std::printf("screenshot: %s\n", shot.c_str());
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE("COM" + std::to_string(i + 1));
+        EXPECT_EQ(image.pixelColor(120 + 560 + 48 + 96, 154 + 48 + fieldTops[i] + 9), expected[i]);
+    }
+    EXPECT_EQ(image.pixelColor(120 + 5, 154 + 5), QColor(255, 255, 255)) << "the window's white";
+    EXPECT_TRUE(portlotse.Running());
+}
+
+}  // namespace
