@@ -25,6 +25,7 @@ public:
     template <class Skip>
     std::string Convert(std::string_view in, std::string_view replacement, Skip skip)
     {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
         std::string out;
         char buffer[256];
         char *src = const_cast<char *>(in.data());
@@ -61,7 +62,7 @@ std::optional<char> CodeUnitToAnsi(char16_t Unit)
 {
     if (Unit < 0x80)
         return static_cast<char>(Unit);
-    TConverter converter("WINDOWS-1252", "UTF-16LE");
+    thread_local TConverter converter("WINDOWS-1252", "UTF-16LE");
     char in[2] = {static_cast<char>(Unit & 0xFF), static_cast<char>(Unit >> 8)};
     bool failed = false;
     std::string out = converter.Convert(std::string_view(in, 2), "", [&](std::string_view) {
@@ -75,12 +76,13 @@ std::optional<char> CodeUnitToAnsi(char16_t Unit)
 
 std::string AnsiToUtf8(std::string_view Ansi)
 {
-    TConverter converter("UTF-8", "WINDOWS-1252");
+    // Opened once: every text drawn or measured passes here.
+    thread_local TConverter converter("UTF-8", "WINDOWS-1252");
     return converter.Convert(Ansi, "\xEF\xBF\xBD", [](std::string_view) { return std::size_t{1}; });
 }
 
 std::string Utf8ToAnsi(std::string_view Utf8)
 {
-    TConverter converter("WINDOWS-1252", "UTF-8");
+    thread_local TConverter converter("WINDOWS-1252", "UTF-8");
     return converter.Convert(Utf8, "?", Utf8SequenceLength);
 }
