@@ -99,7 +99,7 @@ TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
     std::unique_ptr<Child> xvfb;
     const std::string display = StartDisplay(xvfb);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    const std::string env = "DISPLAY=" + display + " ";
+    const std::string env = "DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ";
 
     Child portlotse({PORTLOTSE_BINARY}, {"DISPLAY=" + display, "WINEPREFIX=" + prefix.Root().string(),
                                          "QT_QPA_PLATFORM=xcb"});
