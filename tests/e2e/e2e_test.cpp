@@ -132,6 +132,25 @@ TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
         EXPECT_EQ(image.pixelColor(120 + 560 + 48 + 96, 154 + 48 + fieldTops[i] + 9), expected[i]);
     }
     EXPECT_EQ(image.pixelColor(120 + 5, 154 + 5), QColor(255, 255, 255)) << "the window's white";
+
+    // The rest of the window is there: red title, the logo, help texts, banner.
+    auto count = [&](QRect area, auto wanted) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += wanted(image.pixelColor(x, y));
+        return n;
+    };
+    auto reddish = [](QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; };
+    auto dark = [](QColor c) { return c.lightness() < 100; };
+    auto navy = [](QColor c) { return c.blue() > 80 && c.red() < 80 && c.green() < 90; };
+    const QPoint origin(120, 154);
+    EXPECT_GT(count(QRect(origin + QPoint(294, 12), QSize(428, 32)), reddish), 1000) << "title";
+    EXPECT_GT(count(QRect(origin + QPoint(299, 53), QSize(178, 27)), reddish), 300) << "web address";
+    EXPECT_GT(count(QRect(origin + QPoint(40, 16), QSize(220, 58)), navy), 300) << "logo";
+    EXPECT_GT(count(QRect(origin + QPoint(48, 110), QSize(400, 60)), dark), 500) << "general notes";
+    EXPECT_GT(count(QRect(origin + QPoint(46, 210), QSize(440, 170)), dark), 2000) << "adapter help";
+    EXPECT_GT(count(QRect(origin + QPoint(100, 410), QSize(540, 15)), dark), 300) << "banner";
     EXPECT_TRUE(portlotse.Running());
 }
 

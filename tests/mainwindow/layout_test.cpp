@@ -53,10 +53,12 @@ TEST_F(MainWindow, EveryControlStandsWhereItWasDesigned)
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->Left(), place.left);
         EXPECT_EQ(c->Top(), place.top);
-        if (place.width >= 0)
+        if (place.width >= 0) {
             EXPECT_EQ(c->Width(), place.width);
-        if (place.height >= 0)
+        }
+        if (place.height >= 0) {
             EXPECT_EQ(c->Height(), place.height);
+        }
         EXPECT_EQ(c->Widget()->geometry(), Rect(c)) << "the widget is not where the control is";
     }
 }
