@@ -68,7 +68,7 @@ object Form1: TForm1
     object Label10: TLabel
       Left = 11
       Top = 50
-      Width = 380
+      Width = 400
       Height = 28
       Caption = 
         'Eine der angezeigten RS232 kann m'#246'glicherweise zu einem internen' +
@@ -102,7 +102,7 @@ object Form1: TForm1
     object Label12: TLabel
       Left = 8
       Top = 64
-      Width = 300
+      Width = 320
       Height = 13
       Caption = 'Diagnose der '#252'ber USB eingerichteten RS232-Schnittstelle:'
       Font.Charset = DEFAULT_CHARSET
@@ -123,7 +123,7 @@ object Form1: TForm1
     object Label14: TLabel
       Left = 8
       Top = 78
-      Width = 440
+      Width = 460
       Height = 14
       Caption = 
         '1. Entfernen Sie das USB-RS232 Adapterkabel von der USB-Schnittst' +
@@ -142,7 +142,7 @@ object Form1: TForm1
     object Label16: TLabel
       Left = 8
       Top = 111
-      Width = 390
+      Width = 410
       Height = 14
       Caption = 
         '3. Stecken Sie das USB-RS232-Adapterkabel wieder auf die USB-Sch' +

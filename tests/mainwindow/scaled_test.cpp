@@ -53,6 +53,8 @@ TEST_F(MainWindow, ScalesOnceByTheFontsTextHeight)
     EXPECT_EQ(Form1->StatusBar1->Height(), 19) << "the status bar only moves";
     EXPECT_EQ(Form1->Widget()->size(), QSize(742, 427)) << "the window's size is not scaled";
     EXPECT_EQ(Form1->Widget()->devicePixelRatioF(), 1.0);
+    EXPECT_EQ(Overlaps(), std::vector<std::string>{});
+    EXPECT_EQ(WrappedLines(), (std::vector<std::size_t>{2, 1, 1, 1}));
 }
 
 }  // namespace
