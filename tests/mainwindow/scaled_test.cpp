@@ -1,5 +1,5 @@
-// The window on a screen set to 144 dots per inch (QT_FONT_DPI=144): the
-// layout scales once, by the window font's text height.
+// The window on a screen set to more than 96 dots per inch (QT_FONT_DPI=120
+// or 144): the layout scales once, by the window font's text height.
 #include "window_fixture.h"
 
 #include <QFontMetrics>
@@ -18,14 +18,16 @@ int TextHeightOfPixels(int pixels)
 
 TEST_F(MainWindow, ScalesOnceByTheFontsTextHeight)
 {
-    ASSERT_EQ(Screen->PixelsPerInch(), 144) << "run with QT_FONT_DPI=144";
+    const int dpi = Screen->PixelsPerInch();
+    ASSERT_GT(dpi, 96) << "run with QT_FONT_DPI=120 or 144";
     Show();
-    // 8 points: 11 pixels at 96 DPI, 16 at 144.
-    const int M = TextHeightOfPixels(16), D = TextHeightOfPixels(11);
+    // The window font is 8 points: 11 pixels at 96 DPI, 13 at 120, 16 at 144.
+    const int pixels = MulDiv(8, dpi, 72);
+    const int M = TextHeightOfPixels(pixels), D = TextHeightOfPixels(11);
     ASSERT_NE(M, D);
     auto scaled = [&](int v) { return MulDiv(v, M, D); };
 
-    EXPECT_EQ(Form1->Label2->Widget()->font().pixelSize(), 16);
+    EXPECT_EQ(Form1->Label2->Widget()->font().pixelSize(), pixels);
     EXPECT_EQ(Form1->Label21->Widget()->font().pixelSize(), scaled(27)) << "own fonts scale";
     EXPECT_EQ(Form1->Label20->Widget()->font().pixelSize(), scaled(24));
     EXPECT_EQ(Form1->Label11->Widget()->font().pixelSize(), scaled(11));
@@ -49,7 +51,7 @@ TEST_F(MainWindow, ScalesOnceByTheFontsTextHeight)
     }
     EXPECT_EQ(Form1->Image1->Width(), 220) << "the image keeps its picture's size";
     EXPECT_EQ(Form1->Edit1->Width(), scaled(103));
-    EXPECT_EQ(Form1->Edit1->Height(), TextHeightOfPixels(16) + 8) << "edit fields keep the height their font gives";
+    EXPECT_EQ(Form1->Edit1->Height(), TextHeightOfPixels(pixels) + 8) << "edit fields keep the height their font gives";
     EXPECT_EQ(Form1->StatusBar1->Height(), 19) << "the status bar only moves";
     EXPECT_EQ(Form1->Widget()->size(), QSize(742, 427)) << "the window's size is not scaled";
     EXPECT_EQ(Form1->Widget()->devicePixelRatioF(), 1.0);
