@@ -235,26 +235,26 @@ private:
         }
     }
 
+    // A run of decimal or hex digits at the current place; empty when there is none.
+    std::string Digits(bool hex)
+    {
+        std::size_t start = pos_;
+        while (hex ? std::isxdigit(static_cast<unsigned char>(Peek())) : std::isdigit(static_cast<unsigned char>(Peek())))
+            ++pos_;
+        return std::string(text_.substr(start, pos_ - start));
+    }
+
     void CharCode(std::string &bytes)
     {
         ++pos_;
-        std::size_t start = pos_;
-        unsigned long code = 0;
-        if (Peek() == '$') {
+        bool hex = Peek() == '$';
+        if (hex)
             ++pos_;
-            while (std::isxdigit(static_cast<unsigned char>(Peek())))
-                ++pos_;
-            if (pos_ == start + 1)
-                Fail("hex digits after '#$'");
-            code = std::strtoul(std::string(text_.substr(start + 1, pos_ - start - 1)).c_str(), nullptr, 16);
-        } else {
-            while (std::isdigit(static_cast<unsigned char>(Peek())))
-                ++pos_;
-            if (pos_ == start)
-                Fail("a character code after '#'");
-            code = std::strtoul(std::string(text_.substr(start, pos_ - start)).c_str(), nullptr, 10);
-        }
-        if (code > 0xFFFF)
+        std::string digits = Digits(hex);
+        if (digits.empty())
+            Fail(hex ? "hex digits after '#$'" : "a character code after '#'");
+        unsigned long code = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
+        if (digits.size() > 5 || code > 0xFFFF)
             Fail("a character code up to 65535");
         auto byte = CodeUnitToAnsi(static_cast<char16_t>(code));
         if (!byte)
@@ -265,55 +265,42 @@ private:
     void Number(TFormValue &value)
     {
         std::size_t start = pos_;
+        bool negative = Peek() == '-';
         if (Peek() == '-' || Peek() == '+')
             ++pos_;
+        value.Kind = TFormValue::TKind::Integer;
         if (Peek() == '$') {
             ++pos_;
-            std::size_t digits = pos_;
-            while (std::isxdigit(static_cast<unsigned char>(Peek())))
-                ++pos_;
-            if (pos_ == digits)
+            std::string digits = Digits(true);
+            if (digits.empty())
                 Fail("hex digits after '$'");
-            value.Kind = TFormValue::TKind::Integer;
-            value.Integer = static_cast<std::int64_t>(
-                std::strtoull(std::string(text_.substr(digits, pos_ - digits)).c_str(), nullptr, 16));
-            if (text_[start] == '-')
+            value.Integer = static_cast<std::int64_t>(std::strtoull(digits.c_str(), nullptr, 16));
+            if (negative)
                 value.Integer = -value.Integer;
             return;
         }
-        std::size_t digits = pos_;
-        while (std::isdigit(static_cast<unsigned char>(Peek())))
-            ++pos_;
-        if (pos_ == digits)
+        if (Digits(false).empty())
             Fail("a number");
-        bool real = false;
         if (Peek() == '.' && pos_ + 1 < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_ + 1]))) {
-            real = true;
+            value.Kind = TFormValue::TKind::Float;
             ++pos_;
-            while (std::isdigit(static_cast<unsigned char>(Peek())))
-                ++pos_;
+            Digits(false);
         }
         if (Peek() == 'e' || Peek() == 'E') {
-            real = true;
+            value.Kind = TFormValue::TKind::Float;
             ++pos_;
             if (Peek() == '-' || Peek() == '+')
                 ++pos_;
-            std::size_t exponent = pos_;
-            while (std::isdigit(static_cast<unsigned char>(Peek())))
-                ++pos_;
-            if (pos_ == exponent)
+            if (Digits(false).empty())
                 Fail("an exponent");
         }
         if (IsNameChar(Peek()))
             Fail("a number");
         std::string number(text_.substr(start, pos_ - start));
-        if (real) {
-            value.Kind = TFormValue::TKind::Float;
+        if (value.Kind == TFormValue::TKind::Float)
             value.Float = std::strtod(number.c_str(), nullptr);
-        } else {
-            value.Kind = TFormValue::TKind::Integer;
+        else
             value.Integer = std::strtoll(number.c_str(), nullptr, 10);
-        }
     }
 
     void SetValue(TFormValue &value)
