@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     }
     QGuiApplication app(argc, argv);
     QScreen *screen = QGuiApplication::primaryScreen();
-    const int runs = 15;
+    const int runs = 31;
     std::vector<double> ours, bare, oursKb, bareKb;
     for (int i = 0; i < runs; ++i) {
         Sample a = Start(argv[1], screen);

@@ -35,12 +35,16 @@ void TControl::Realise()
 void TControl::UpdateWidget()
 {
     FWidget->setGeometry(FLeft, FTop, FWidth, FHeight);
+    // Setting an equal palette or font still makes Qt walk the children; skip it.
     QPalette palette = FWidget->palette();
     palette.setColor(QPalette::Window, ToQColor(ShownColor()));
     palette.setColor(QPalette::WindowText, ToQColor(ShownFont().Color()));
-    FWidget->setPalette(palette);
+    if (!FWidget->testAttribute(Qt::WA_SetPalette) || palette != FWidget->palette())
+        FWidget->setPalette(palette);
     FWidget->setAutoFillBackground(true);
-    FWidget->setFont(ToQFont(ShownFont()));
+    const QFont font = ToQFont(ShownFont());
+    if (!FWidget->testAttribute(Qt::WA_SetFont) || font != FWidget->font())
+        FWidget->setFont(font);
     FWidget->setVisible(FVisible);
 }
 
