@@ -43,8 +43,11 @@ public:
         errors_.Library.error_exit = FatalError;
         errors_.Library.emit_message = DiscardMessage;
         errors_.Library.output_message = DiscardOutput;
-        if (!Create(jpeg))
+        if (!Create(jpeg)) {
+            // No destructor runs for a constructor that throws.
+            jpeg_destroy_decompress(&cinfo_);
             Raise();
+        }
     }
     ~TDecompressor() { jpeg_destroy_decompress(&cinfo_); }
     TDecompressor(const TDecompressor &) = delete;
