@@ -32,12 +32,16 @@ private:
     int fd_;
 };
 
-// Calls visit(name) for each entry of the open folder until it answers true.
-// Straight getdents64: the scan runs for every probe, and /proc is wide.
+// Calls visit(name) for each entry of an open folder under /proc until it
+// answers true. Straight getdents64: the scan runs for every probe, and /proc
+// is wide.
 template <class Visit>
 bool AnyEntry(int dirFd, Visit visit)
 {
     alignas(8) char buffer[16384];
+    // procfs fills the buffer while entries fit; with room left for the
+    // longest entry, the folder has no more, and one call is saved.
+    constexpr long RoomForAnyEntry = sizeof(dirent64) + 8;
     for (;;) {
         long bytes = syscall(SYS_getdents64, dirFd, buffer, sizeof buffer);
         if (bytes <= 0)
@@ -48,6 +52,8 @@ bool AnyEntry(int dirFd, Visit visit)
             if (entry->d_name[0] != '.' && visit(entry->d_name))
                 return true;
         }
+        if (bytes <= static_cast<long>(sizeof buffer) - RoomForAnyEntry)
+            return false;
     }
 }
 

@@ -63,7 +63,8 @@ TEST_F(StandIn, PortHeldByAnotherProcessIsRefused)
     for (const Case &c : {Case{"plain open, no lock", HoldMode::PlainOpen},
                           Case{"flock", HoldMode::Flock},
                           Case{"TIOCEXCL", HoldMode::Exclusive},
-                          Case{"another Portlotse", HoldMode::StandIn}}) {
+                          Case{"another Portlotse", HoldMode::StandIn},
+                          Case{"plain open behind 2000 other descriptors", HoldMode::Crowded}}) {
         SCOPED_TRACE(c.what);
         {
             HolderProcess holder(c.mode == HoldMode::StandIn ? "COM1" : pty.SlavePath(), c.mode);

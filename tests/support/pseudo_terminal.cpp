@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +116,12 @@ HolderProcess::HolderProcess(const std::string &path, HoldMode mode)
                              OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH,
                              nullptr) != INVALID_HANDLE_VALUE;
         } else {
+            if (mode == HoldMode::Crowded) {
+                rlimit limit{4096, 4096};
+                setrlimit(RLIMIT_NOFILE, &limit);
+                for (int i = 0; i < 2000; ++i)
+                    open("/dev/null", O_RDONLY);
+            }
             int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
             ok = fd >= 0;
             if (ok && mode == HoldMode::Flock)

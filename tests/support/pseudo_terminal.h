@@ -44,8 +44,9 @@ private:
     bool hadPrevious_ = false;
 };
 
-// How a holder process keeps the port open.
-enum class HoldMode { PlainOpen, Flock, Exclusive, StandIn };
+// How a holder process keeps the port open. Crowded: a plain open behind
+// two thousand other descriptors.
+enum class HoldMode { PlainOpen, Flock, Exclusive, StandIn, Crowded };
 
 // Another process that opens `path` and keeps it open until destroyed.
 class HolderProcess {
