@@ -81,10 +81,25 @@ Look LookAtDescriptor(int fdDirFd, const char *name, dev_t device)
     return Look::NotHere;
 }
 
-bool ProcessHolds(int procFd, const char *pid, dev_t device)
+// Since Linux 6.2 the size of /proc/<pid>/fd is the number of descriptors
+// open; earlier kernels give 0, and this process always has some open.
+bool FolderSizeCountsDescriptors(int procFd)
+{
+    struct stat st;
+    return fstatat(procFd, "self/fd", &st, 0) == 0 && st.st_size > 0;
+}
+
+bool ProcessHolds(int procFd, const char *pid, dev_t device, bool sizeCounts)
 {
     char fdPath[300];
     std::snprintf(fdPath, sizeof fdPath, "%s/fd", pid);
+    if (sizeCounts) {
+        // Most processes of a quiet machine are kernel threads, with no
+        // descriptors at all: one stat instead of open, read and close.
+        struct stat st;
+        if (fstatat(procFd, fdPath, &st, 0) != 0 || st.st_size == 0)
+            return false;
+    }
     Fd fds(openat(procFd, fdPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fds.Get() < 0)
         return false;  // gone, or another user's process
@@ -106,9 +121,10 @@ bool DeviceHeldByOtherProcess(dev_t device, pid_t self)
         throw std::system_error(errno, std::generic_category(), "cannot read /proc");
     char selfName[24];
     std::snprintf(selfName, sizeof selfName, "%d", static_cast<int>(self));
+    const bool sizeCounts = FolderSizeCountsDescriptors(proc.Get());
     return AnyEntry(proc.Get(), [&](const char *name) {
         return IsPid(name) && std::strcmp(name, selfName) != 0 &&
-               ProcessHolds(proc.Get(), name, device);
+               ProcessHolds(proc.Get(), name, device, sizeCounts);
     });
 }
 
