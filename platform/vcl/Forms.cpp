@@ -18,13 +18,6 @@ TForm::~TForm()
     Application->FormDestroyed(this);
 }
 
-void TForm::SetClientSize(int AWidth, int AHeight)
-{
-    FClientWidth = AWidth;
-    FClientHeight = AHeight;
-    Changed();
-}
-
 bool TForm::ReadProperty(TReader &Reader, const TFormProperty &Property)
 {
     const std::string &name = Property.Name;

@@ -17,7 +17,6 @@ public:
 
     int ClientWidth() const { return FClientWidth; }
     int ClientHeight() const { return FClientHeight; }
-    void SetClientSize(int AWidth, int AHeight);
     // The resolution the description was made at.
     int PixelsPerInch() const { return FPixelsPerInch; }
 

@@ -43,10 +43,15 @@ public:
         errors_.Library.error_exit = FatalError;
         errors_.Library.emit_message = DiscardMessage;
         errors_.Library.output_message = DiscardOutput;
-        if (!Create(jpeg)) {
+        try {
+            Guarded([&] {
+                jpeg_create_decompress(&cinfo_);
+                jpeg_mem_src(&cinfo_, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+            });
+        } catch (...) {
             // No destructor runs for a constructor that throws.
             jpeg_destroy_decompress(&cinfo_);
-            Raise();
+            throw;
         }
     }
     ~TDecompressor() { jpeg_destroy_decompress(&cinfo_); }
@@ -57,8 +62,7 @@ public:
 
     void ReadHeader()
     {
-        if (!Header())
-            Raise();
+        Guarded([&] { jpeg_read_header(&cinfo_, TRUE); });
     }
 
     QImage Decode(bool quantize)
@@ -69,22 +73,24 @@ public:
             cinfo_.two_pass_quantize = TRUE;
             cinfo_.dither_mode = JDITHER_FS;
         }
-        if (!Start())
-            Raise();
+        Guarded([&] { jpeg_start_decompress(&cinfo_); });
         QImage image(static_cast<int>(cinfo_.output_width), static_cast<int>(cinfo_.output_height),
                      quantize ? QImage::Format_Indexed8 : QImage::Format_RGB888);
         if (image.isNull())
             throw Exception("out of memory for a JPEG bitmap");
-        if (!ReadLines(image))
-            Raise();
+        Guarded([&] {
+            while (cinfo_.output_scanline < cinfo_.output_height) {
+                JSAMPROW row = image.scanLine(static_cast<int>(cinfo_.output_scanline));
+                jpeg_read_scanlines(&cinfo_, &row, 1);
+            }
+        });
         if (quantize) {
             QList<QRgb> colors;
             for (int i = 0; i < cinfo_.actual_number_of_colors; ++i)
                 colors.append(qRgb(cinfo_.colormap[0][i], cinfo_.colormap[1][i], cinfo_.colormap[2][i]));
             image.setColorTable(colors);
         }
-        if (!Finish())
-            Raise();
+        Guarded([&] { jpeg_finish_decompress(&cinfo_); });
         return image;
     }
 
@@ -92,50 +98,14 @@ private:
     jpeg_decompress_struct cinfo_{};
     TErrorManager errors_;
 
-    [[noreturn]] void Raise() { throw EJPEG(errors_.Code, errors_.Message); }
-
-    bool Create(const std::vector<std::uint8_t> &jpeg)
+    // Runs one libjpeg step. Its fatal error jumps back here, past the step's
+    // frames (which hold nothing to destroy), and is raised from here.
+    template <class Step>
+    void Guarded(Step step)
     {
         if (setjmp(errors_.Jump))
-            return false;
-        jpeg_create_decompress(&cinfo_);
-        jpeg_mem_src(&cinfo_, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-        return true;
-    }
-
-    bool Header()
-    {
-        if (setjmp(errors_.Jump))
-            return false;
-        jpeg_read_header(&cinfo_, TRUE);
-        return true;
-    }
-
-    bool Start()
-    {
-        if (setjmp(errors_.Jump))
-            return false;
-        jpeg_start_decompress(&cinfo_);
-        return true;
-    }
-
-    bool ReadLines(QImage &image)
-    {
-        if (setjmp(errors_.Jump))
-            return false;
-        while (cinfo_.output_scanline < cinfo_.output_height) {
-            JSAMPROW row = image.scanLine(static_cast<int>(cinfo_.output_scanline));
-            jpeg_read_scanlines(&cinfo_, &row, 1);
-        }
-        return true;
-    }
-
-    bool Finish()
-    {
-        if (setjmp(errors_.Jump))
-            return false;
-        jpeg_finish_decompress(&cinfo_);
-        return true;
+            throw EJPEG(errors_.Code, errors_.Message);
+        step();
     }
 };
 
