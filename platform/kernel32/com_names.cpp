@@ -1,11 +1,12 @@
 #include "com_names.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <system_error>
 
 namespace kernel32 {
 
@@ -25,6 +26,42 @@ bool SameLetters(std::string_view a, std::string_view b)
     }
     return true;
 }
+
+enum class DosDevices { Present, Absent, Unknown };
+
+DosDevices LookForDosDevices(const std::filesystem::path &prefix)
+{
+    if (prefix.empty())
+        return DosDevices::Absent;
+    struct stat st;
+    if (stat((prefix / "dosdevices").c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? DosDevices::Present : DosDevices::Absent;
+    return errno == ENOENT || errno == ENOTDIR ? DosDevices::Absent : DosDevices::Unknown;
+}
+
+bool Exists(const std::filesystem::path &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The order in which Wine gives COM numbers to the devices it finds.
+std::optional<std::filesystem::path> NumberedDevice(unsigned number,
+                                                    const std::filesystem::path &devices)
+{
+    unsigned next = 1;
+    for (const char *series : {"ttyS", "ttyUSB", "ttyACM"}) {
+        for (unsigned index = 0;; ++index) {
+            std::filesystem::path device = devices / (series + std::to_string(index));
+            if (!Exists(device))
+                break;
+            if (next++ == number)
+                return device;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<unsigned> ParseComName(std::string_view name)
@@ -56,15 +93,19 @@ std::filesystem::path WinePrefix()
     return {};
 }
 
-std::filesystem::path ComDevicePath(unsigned number, const std::filesystem::path &prefix)
+std::optional<std::filesystem::path> ComDevicePath(unsigned number,
+                                                   const std::filesystem::path &prefix,
+                                                   const std::filesystem::path &devices)
 {
-    std::error_code ignored;
-    if (!prefix.empty()) {
-        std::filesystem::path dosdevices = prefix / "dosdevices";
-        if (std::filesystem::is_directory(dosdevices, ignored))
-            return dosdevices / ("com" + std::to_string(number));
+    switch (LookForDosDevices(prefix)) {
+    case DosDevices::Present:
+        return prefix / "dosdevices" / ("com" + std::to_string(number));
+    case DosDevices::Absent:
+        return NumberedDevice(number, devices);
+    case DosDevices::Unknown:
+        break;
     }
-    return "/dev/ttyS" + std::to_string(number - 1);
+    return std::nullopt;
 }
 
 }  // namespace kernel32

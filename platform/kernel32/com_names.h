@@ -13,8 +13,16 @@ std::optional<unsigned> ParseComName(std::string_view name);
 // The Wine prefix of this user: $WINEPREFIX, else ~/.wine.
 std::filesystem::path WinePrefix();
 
-// The path that stands for COMn: the prefix's dosdevices/comn link when the
-// prefix has a dosdevices folder, else /dev/ttyS<n-1>. Nothing is opened.
-std::filesystem::path ComDevicePath(unsigned number, const std::filesystem::path &prefix);
+// The path that stands for COMn, found without opening anything:
+// - the prefix has a dosdevices folder: its link com<n>;
+// - the prefix provably has none (missing, or not a folder): the n-th of the
+//   devices Wine numbers when it starts, in `devices` (the program passes
+//   /dev): ttyS0, ttyS1, ... while they exist, then ttyUSB0, ... and ttyACM0,
+//   ... the same way;
+// - the prefix cannot be searched: nothing, since no port can be known there.
+// Resolved afresh at each call, so a device plugged in since takes its number.
+std::optional<std::filesystem::path> ComDevicePath(unsigned number,
+                                                   const std::filesystem::path &prefix,
+                                                   const std::filesystem::path &devices);
 
 }  // namespace kernel32

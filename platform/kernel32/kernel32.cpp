@@ -9,11 +9,17 @@
 
 namespace {
 
-// Win32 keeps one handle table per process; so do we.
-kernel32::HandleTable &ProcessHandles()
+// Win32 keeps one handle table per process; so do we, with the machine's
+// serial ports it hands out. Handles go first at exit, releasing their ports.
+struct Process {
+    kernel32::SerialPorts ports;
+    kernel32::HandleTable handles;
+};
+
+Process &ThisProcess()
 {
-    static kernel32::HandleTable table;
-    return table;
+    static Process process;
+    return process;
 }
 
 bool IsProbeOpen(DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
@@ -39,11 +45,14 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
     if (!number)
         return INVALID_HANDLE_VALUE;
     try {
-        auto port = kernel32::ExclusivePort::Claim(
-            kernel32::ComDevicePath(*number, kernel32::WinePrefix()));
+        Process &process = ThisProcess();
+        auto device = process.ports.Resolve(*number);
+        if (!device)
+            return INVALID_HANDLE_VALUE;
+        auto port = process.ports.Claim(*device);
         if (!port)
             return INVALID_HANDLE_VALUE;
-        return reinterpret_cast<HANDLE>(ProcessHandles().Add(std::move(*port)));
+        return reinterpret_cast<HANDLE>(process.handles.Add(std::move(*port)));
     } catch (...) {
         // Nothing may cross the C boundary; a port we cannot judge is not available.
         return INVALID_HANDLE_VALUE;
@@ -54,6 +63,7 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
 {
     if (hObject == nullptr || hObject == INVALID_HANDLE_VALUE)
         return FALSE;
-    return ProcessHandles().Close(reinterpret_cast<kernel32::HandleTable::Value>(hObject)) ? TRUE
-                                                                                           : FALSE;
+    return ThisProcess().handles.Close(reinterpret_cast<kernel32::HandleTable::Value>(hObject))
+               ? TRUE
+               : FALSE;
 }

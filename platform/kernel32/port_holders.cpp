@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,53 +33,34 @@ private:
     int fd_;
 };
 
-// Calls visit(name) for each entry of an open folder under /proc until it
-// answers true. Straight getdents64: the scan runs for every probe, and /proc
-// is wide.
+// Calls visit(name) for each entry of an open folder under /proc, reading
+// until getdents64 says there is no more: a pending signal makes the kernel
+// hand back fewer entries than fit, so a short answer is no end.
 template <class Visit>
-bool AnyEntry(int dirFd, Visit visit)
+void ForEachEntry(int dirFd, Visit visit)
 {
     alignas(8) char buffer[16384];
-    // procfs fills the buffer while entries fit; with room left for the
-    // longest entry, the folder has no more, and one call is saved.
-    constexpr long RoomForAnyEntry = sizeof(dirent64) + 8;
     for (;;) {
         long bytes = syscall(SYS_getdents64, dirFd, buffer, sizeof buffer);
+        if (bytes < 0 && errno == EINTR)
+            continue;
         if (bytes <= 0)
-            return false;
+            return;
         for (long offset = 0; offset < bytes;) {
             auto *entry = reinterpret_cast<const dirent64 *>(buffer + offset);
             offset += entry->d_reclen;
-            if (entry->d_name[0] != '.' && visit(entry->d_name))
-                return true;
+            if (entry->d_name[0] != '.')
+                visit(entry->d_name);
         }
-        if (bytes <= static_cast<long>(sizeof buffer) - RoomForAnyEntry)
-            return false;
     }
 }
 
-bool IsPid(const char *name)
+bool IsNumber(const char *name)
 {
     for (const char *c = name; *c; ++c)
         if (*c < '0' || *c > '9')
             return false;
     return *name != 0;
-}
-
-enum class Look { NotHere, Holds, Hidden };
-
-Look LookAtDescriptor(int fdDirFd, const char *name, dev_t device)
-{
-    char target[16];
-    ssize_t length = readlinkat(fdDirFd, name, target, sizeof target);
-    if (length < 0)
-        return errno == EACCES ? Look::Hidden : Look::NotHere;
-    if (length < 5 || std::memcmp(target, "/dev/", 5) != 0)
-        return Look::NotHere;
-    struct stat st;
-    if (fstatat(fdDirFd, name, &st, 0) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device)
-        return Look::Holds;
-    return Look::NotHere;
 }
 
 // Since Linux 6.2 the size of /proc/<pid>/fd is the number of descriptors
@@ -89,43 +71,179 @@ bool FolderSizeCountsDescriptors(int procFd)
     return fstatat(procFd, "self/fd", &st, 0) == 0 && st.st_size > 0;
 }
 
-bool ProcessHolds(int procFd, const char *pid, dev_t device, bool sizeCounts)
+// /proc/<pid>/task has two links more than the process has threads.
+bool HasOtherThreads(int procFd, const char *pid)
 {
-    char fdPath[300];
-    std::snprintf(fdPath, sizeof fdPath, "%s/fd", pid);
-    if (sizeCounts) {
-        // Most processes of a quiet machine are kernel threads, with no
-        // descriptors at all: one stat instead of open, read and close.
-        struct stat st;
-        if (fstatat(procFd, fdPath, &st, 0) != 0 || st.st_size == 0)
-            return false;
-    }
-    Fd fds(openat(procFd, fdPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fds.Get() < 0)
-        return false;  // gone, or another user's process
-    bool hidden = false;
-    bool holds = AnyEntry(fds.Get(), [&](const char *name) {
-        Look look = LookAtDescriptor(fds.Get(), name, device);
-        hidden = look == Look::Hidden;  // one hidden descriptor: all of them are
-        return look == Look::Holds || hidden;
-    });
-    return holds && !hidden;
+    char taskPath[300];
+    std::snprintf(taskPath, sizeof taskPath, "%s/task", pid);
+    struct stat st;
+    return fstatat(procFd, taskPath, &st, 0) == 0 && st.st_nlink > 3;
 }
 
 }  // namespace
 
-bool DeviceHeldByOtherProcess(dev_t device, pid_t self)
+bool MayNameTerminal(std::string_view link, std::string_view askedTarget)
+{
+    return link.starts_with("/dev/tty") || link.starts_with("/dev/pts/") ||
+           (!askedTarget.empty() && link == askedTarget);
+}
+
+namespace {
+
+class Scanner {
+public:
+    Scanner(int procFd, const std::string &askedTarget,
+            std::unordered_map<dev_t, std::vector<pid_t>> &holders)
+        : procFd_(procFd), askedTarget_(askedTarget), holders_(holders),
+          sizeCounts_(FolderSizeCountsDescriptors(procFd))
+    {
+    }
+
+    void Process(const char *pid)
+    {
+        char fdPath[300];
+        std::snprintf(fdPath, sizeof fdPath, "%s/fd", pid);
+        const pid_t number = static_cast<pid_t>(std::atol(pid));
+        if (sizeCounts_) {
+            // Most processes of a quiet machine are kernel threads, with no
+            // descriptors at all: one stat instead of open, read and close.
+            struct stat st;
+            if (fstatat(procFd_, fdPath, &st, 0) != 0)
+                return;
+            if (st.st_size > 0) {
+                Folder(fdPath, number);
+                return;
+            }
+        } else if (Folder(fdPath, number) > 0) {
+            return;
+        }
+        // No descriptors: a kernel thread, or a process whose main thread has
+        // exited while another thread keeps its descriptors.
+        if (HasOtherThreads(procFd_, pid))
+            Threads(pid, number);
+    }
+
+private:
+    // Looks at the descriptors in one fd folder; gives how many there were.
+    int Folder(const char *path, pid_t pid)
+    {
+        Fd fds(openat(procFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fds.Get() < 0)
+            return 0;  // gone, or another user's process
+        std::vector<dev_t> found;
+        bool hidden = false;
+        int count = 0;
+        ForEachEntry(fds.Get(), [&](const char *name) {
+            ++count;
+            if (hidden)
+                return;
+            char target[64];
+            ssize_t length = readlinkat(fds.Get(), name, target, sizeof target);
+            if (length < 0) {
+                hidden = errno == EACCES;  // one hidden descriptor: all of them are
+                return;
+            }
+            std::string_view link(target, static_cast<std::size_t>(length));
+            if (static_cast<std::size_t>(length) == sizeof target || !MayNameTerminal(link, askedTarget_))
+                return;
+            struct stat st;
+            if (fstatat(fds.Get(), name, &st, 0) == 0 && S_ISCHR(st.st_mode))
+                found.push_back(st.st_rdev);
+        });
+        if (hidden)
+            return count;
+        for (dev_t device : found) {
+            std::vector<pid_t> &pids = holders_[device];
+            if (std::find(pids.begin(), pids.end(), pid) == pids.end())
+                pids.push_back(pid);
+        }
+        return count;
+    }
+
+    void Threads(const char *pid, pid_t number)
+    {
+        char taskPath[300];
+        std::snprintf(taskPath, sizeof taskPath, "%s/task", pid);
+        Fd tasks(openat(procFd_, taskPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (tasks.Get() < 0)
+            return;
+        ForEachEntry(tasks.Get(), [&](const char *tid) {
+            if (!IsNumber(tid) || std::strcmp(tid, pid) == 0)
+                return;
+            char fdPath[600];
+            std::snprintf(fdPath, sizeof fdPath, "%s/task/%s/fd", pid, tid);
+            Folder(fdPath, number);
+        });
+    }
+
+    int procFd_;
+    const std::string &askedTarget_;
+    std::unordered_map<dev_t, std::vector<pid_t>> &holders_;
+    bool sizeCounts_;
+};
+
+}  // namespace
+
+HolderIndex HolderIndex::Scan(pid_t self, const std::string &askedTarget)
 {
     Fd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (proc.Get() < 0)
         throw std::system_error(errno, std::generic_category(), "cannot read /proc");
+    HolderIndex index;
+    index.askedTarget_ = askedTarget;
     char selfName[24];
     std::snprintf(selfName, sizeof selfName, "%d", static_cast<int>(self));
-    const bool sizeCounts = FolderSizeCountsDescriptors(proc.Get());
-    return AnyEntry(proc.Get(), [&](const char *name) {
-        return IsPid(name) && std::strcmp(name, selfName) != 0 &&
-               ProcessHolds(proc.Get(), name, device, sizeCounts);
+    Scanner scanner(proc.Get(), index.askedTarget_, index.holders_);
+    ForEachEntry(proc.Get(), [&](const char *name) {
+        if (IsNumber(name) && std::strcmp(name, selfName) != 0)
+            scanner.Process(name);
     });
+    return index;
+}
+
+bool HolderIndex::Covers(std::string_view target) const
+{
+    return MayNameTerminal(target, askedTarget_);
+}
+
+bool HolderIndex::Held(dev_t device) const { return holders_.contains(device); }
+
+const std::vector<pid_t> *HolderIndex::Holders(dev_t device) const
+{
+    auto found = holders_.find(device);
+    return found == holders_.end() ? nullptr : &found->second;
+}
+
+bool RecentHolders::InBurst(Clock::time_point now) const
+{
+    return index_ && now - lastCallEnded_ < Gap && now - scannedAt_ < Lifetime;
+}
+
+bool RecentHolders::HeldBeforeOpen(pid_t self, const std::string &target, dev_t device,
+                                   Clock::time_point now)
+{
+    const bool reuse = InBurst(now) && scannedBy_ == self && index_->Covers(target) &&
+                       std::find(answered_.begin(), answered_.end(), device) == answered_.end();
+    const HolderIndex &index = reuse ? *index_ : Scan(self, target, now);
+    answered_.push_back(device);
+    return index.Held(device);
+}
+
+bool RecentHolders::HeldNow(pid_t self, const std::string &target, dev_t device,
+                            Clock::time_point now)
+{
+    const bool held = Scan(self, target, now).Held(device);
+    answered_.push_back(device);
+    return held;
+}
+
+const HolderIndex &RecentHolders::Scan(pid_t self, const std::string &target, Clock::time_point now)
+{
+    index_ = HolderIndex::Scan(self, target);
+    answered_.clear();
+    scannedBy_ = self;
+    scannedAt_ = now;
+    return *index_;
 }
 
 }  // namespace kernel32

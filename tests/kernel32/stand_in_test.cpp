@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 using namespace testsupport;
 
@@ -72,7 +74,7 @@ TEST_F(StandIn, PortHeldByAnotherProcessIsRefused)
             EXPECT_EQ(OpenCom("COM1"), INVALID_HANDLE_VALUE);
             EXPECT_EQ(DescriptorsOn(pty.SlavePath()), 0) << "a refused port stays open";
         }
-        // The holder is gone (a TIOCEXCL it set stays behind on the pty): free again.
+        // The holder is gone: free again.
         HANDLE h = OpenCom("COM1");
         EXPECT_NE(h, INVALID_HANDLE_VALUE);
         CloseHandle(h);
@@ -108,6 +110,37 @@ TEST_F(StandIn, OddTargetsAreRefusedWithoutHanging)
         EXPECT_EQ(OpenCom("COM2"), INVALID_HANDLE_VALUE);
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+TEST_F(StandIn, DevicesThatAreNoSerialPortAreNeverOpened)
+{
+    // Copies of the system's nodes, so that only opens through them are seen.
+    DeviceFolder devices;
+    struct Case {
+        const char *name;
+        const char *original;
+    };
+    const Case cases[] = {{"zero", "/dev/zero"}, {"null", "/dev/null"},  {"full", "/dev/full"},
+                          {"urandom", "/dev/urandom"}, {"ptmx", "/dev/ptmx"}, {"tty", "/dev/tty"}};
+    if (!devices.CopyNode("zero", "/dev/zero"))
+        GTEST_SKIP() << "laying out device nodes needs root";
+    OpenWatch watch;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.original);
+        ASSERT_TRUE(c.name == std::string("zero") || devices.CopyNode(c.name, c.original));
+        watch.Add((devices.Root() / c.name).string());
+        prefix.Link(2, devices.Root() / c.name);
+        EXPECT_EQ(OpenCom("COM2"), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(watch.Opens(), 0) << "opened before being judged";
+        prefix.Link(2, c.original);
+        EXPECT_EQ(OpenCom("COM2"), INVALID_HANDLE_VALUE);
+    }
+    // The same watch sees the open of a port that is one.
+    watch.Add(pty.SlavePath());
+    HANDLE h = OpenCom("COM1");
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(watch.Opens(), 1);
+    CloseHandle(h);
 }
 
 TEST_F(StandIn, OpenAndCloseLeaveTerminalSettingsAndLinesAlone)
@@ -182,14 +215,74 @@ TEST(StandInClose, ClosingWhatIsNoHandleHasNoEffect)
     EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(std::uintptr_t{0x1234})));
 }
 
-TEST(ComNames, WithoutDosdevicesComNIsTtySnMinusOne)
+TEST(ComNames, WithoutDosdevicesComNumbersGoAsWineGivesThem)
+{
+    struct Case {
+        const char *what;
+        std::vector<const char *> devices;
+        std::vector<std::pair<unsigned, const char *>> expected;  // nullptr: missing
+    };
+    const Case cases[] = {
+        {"four UARTs: the adapter is COM5",
+         {"ttyS0", "ttyS1", "ttyS2", "ttyS3", "ttyUSB0"},
+         {{1, "ttyS0"}, {4, "ttyS3"}, {5, "ttyUSB0"}, {6, nullptr}}},
+        {"UARTs, then USB adapters, then modems",
+         {"ttyS0", "ttyS1", "ttyUSB0", "ttyUSB1", "ttyACM0"},
+         {{2, "ttyS1"}, {3, "ttyUSB0"}, {4, "ttyUSB1"}, {5, "ttyACM0"}, {6, nullptr}}},
+        {"a gap ends a series", {"ttyS0", "ttyS2", "ttyACM1", "ttyACM0"},
+         {{1, "ttyS0"}, {2, "ttyACM0"}, {3, "ttyACM1"}, {4, nullptr}}},
+        {"an adapter alone is COM1", {"ttyUSB0"}, {{1, "ttyUSB0"}, {2, nullptr}}},
+        {"nothing there", {}, {{1, nullptr}, {8, nullptr}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceFolder devices;
+        for (const char *name : c.devices)
+            devices.Touch(name);
+        for (const char *prefix : {"/no/such/prefix", "/etc/hostname"}) {
+            for (auto [number, name] : c.expected) {
+                SCOPED_TRACE("COM" + std::to_string(number) + " with prefix " + prefix);
+                auto path = kernel32::ComDevicePath(number, prefix, devices.Root());
+                if (name)
+                    EXPECT_EQ(path, devices.Root() / name);
+                else
+                    EXPECT_EQ(path, std::nullopt);
+            }
+        }
+    }
+}
+
+TEST(ComNames, WithDosdevicesComNIsItsLink)
 {
     WinePrefix prefix;
+    DeviceFolder devices;
+    devices.Touch("ttyS0");
+    EXPECT_EQ(kernel32::ComDevicePath(3, prefix.Root(), devices.Root()),
+              prefix.DosDevices() / "com3");
     std::filesystem::remove(prefix.DosDevices());
-    EXPECT_EQ(kernel32::ComDevicePath(3, kernel32::WinePrefix()), "/dev/ttyS2");
-    EXPECT_EQ(kernel32::ComDevicePath(1, "/no/such/prefix"), "/dev/ttyS0");
-    std::filesystem::create_directory(prefix.DosDevices());
-    EXPECT_EQ(kernel32::ComDevicePath(3, kernel32::WinePrefix()), prefix.DosDevices() / "com3");
+    { std::ofstream file(prefix.DosDevices()); }
+    EXPECT_EQ(kernel32::ComDevicePath(1, prefix.Root(), devices.Root()), devices.Root() / "ttyS0")
+        << "a dosdevices that is no folder is none";
+}
+
+TEST(ComNames, APrefixThatCannotBeSearchedHasNoPorts)
+{
+    WinePrefix prefix;
+    DeviceFolder devices;
+    devices.Touch("ttyS0");
+    std::filesystem::remove(prefix.DosDevices());
+    chmod(prefix.Root().c_str(), 0700);
+    chmod(devices.Root().c_str(), 0755);
+    // As a user who may not look into the prefix (root may look anywhere).
+    const int status = RunInChild([&] {
+        if (geteuid() == 0 && setuid(65534) != 0)
+            return 2;
+        for (unsigned number : {1u, 2u})
+            if (kernel32::ComDevicePath(number, prefix.Root(), devices.Root()))
+                return 1;
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "an unreadable prefix fell back to the device folder";
 }
 
 TEST(ComNames, PrefixComesFromWineprefixElseHome)

@@ -3,16 +3,20 @@
 #include "windows.h"
 
 #include <dirent.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -24,9 +28,9 @@ namespace {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-// Runs `body` in a child and gives its exit status.
-template <class Body>
-int InChild(Body body)
+}  // namespace
+
+int RunInChild(const std::function<int()> &body)
 {
     pid_t pid = fork();
     if (pid < 0)
@@ -38,7 +42,6 @@ int InChild(Body body)
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
-}  // namespace
 
 PseudoTerminal::PseudoTerminal()
 {
@@ -97,7 +100,41 @@ void WinePrefix::Unlink(int number) const
     std::filesystem::remove(DosDevices() / ("com" + std::to_string(number)), ignored);
 }
 
-HolderProcess::HolderProcess(const std::string &path, HoldMode mode)
+namespace {
+struct OrphanedHold {
+    std::string path;
+    int ready;
+    int release;
+};
+
+bool MainThreadGone()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("State:", 0) == 0)
+            return line.find('Z') != std::string::npos;
+    return false;
+}
+
+// Runs in the holder's second thread: holds the port after main has exited.
+void *HoldAfterMainExit(void *argument)
+{
+    auto *hold = static_cast<OrphanedHold *>(argument);
+    int fd = open(hold->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    for (int i = 0; i < 400 && !MainThreadGone(); ++i)
+        usleep(5000);
+    char ok = fd >= 0 && MainThreadGone();
+    if (write(hold->ready, &ok, 1) != 1)
+        _exit(1);
+    char byte;
+    while (read(hold->release, &byte, 1) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+}
+}  // namespace
+
+HolderProcess::HolderProcess(const std::string &path, HoldMode mode, int crowd)
 {
     int ready[2];
     int release[2];
@@ -109,20 +146,31 @@ HolderProcess::HolderProcess(const std::string &path, HoldMode mode)
     if (pid_ == 0) {
         close(ready[0]);
         close(release[1]);
+        if (mode == HoldMode::Orphaned) {
+            static OrphanedHold hold;
+            hold = {path, ready[1], release[0]};
+            pthread_t thread;
+            if (pthread_create(&thread, nullptr, HoldAfterMainExit, &hold) != 0)
+                _exit(1);
+            // Ends the main thread alone, unwinding nothing of the test's stack.
+            syscall(SYS_exit, 0);
+        }
         char ok = 0;
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        int fd = -1;
         if (mode == HoldMode::StandIn) {
             std::string name = path;
-            ok = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH,
-                             nullptr) != INVALID_HANDLE_VALUE;
+            handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH, nullptr);
+            ok = handle != INVALID_HANDLE_VALUE;
         } else {
             if (mode == HoldMode::Crowded) {
-                rlimit limit{4096, 4096};
+                rlimit limit{static_cast<rlim_t>(crowd + 100), static_cast<rlim_t>(crowd + 100)};
                 setrlimit(RLIMIT_NOFILE, &limit);
-                for (int i = 0; i < 2000; ++i)
+                for (int i = 0; i < crowd; ++i)
                     open("/dev/null", O_RDONLY);
             }
-            int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
             ok = fd >= 0;
             if (ok && mode == HoldMode::Flock)
                 ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -134,7 +182,12 @@ HolderProcess::HolderProcess(const std::string &path, HoldMode mode)
         char byte;
         while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
         }
-        _exit(0);  // the kernel closes the port; a TIOCEXCL flag is left behind
+        // A pty keeps the exclusive flag past the last close: let go properly.
+        if (mode == HoldMode::Exclusive && fd >= 0)
+            ioctl(fd, TIOCNXCL);
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        _exit(0);
     }
     close(ready[1]);
     close(release[0]);
@@ -156,7 +209,7 @@ HolderProcess::~HolderProcess()
 
 int OpenInChild(const std::string &path)
 {
-    return InChild([&] {
+    return RunInChild([&] {
         if (geteuid() == 0 && setuid(65534) != 0)
             return 254;
         int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -169,12 +222,103 @@ int OpenInChild(const std::string &path)
 
 bool CreateFileInChild(int number)
 {
-    return InChild([&] {
+    return RunInChild([&] {
         std::string name = "COM" + std::to_string(number);
         HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH, nullptr);
-        return h != INVALID_HANDLE_VALUE ? 0 : 1;
+        if (h == INVALID_HANDLE_VALUE)
+            return 1;
+        CloseHandle(h);
+        return 0;
     }) == 0;
+}
+
+bool LeaveExclusiveFlag(const std::string &path)
+{
+    return RunInChild([&] {
+        int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        return fd >= 0 && ioctl(fd, TIOCEXCL) == 0 ? 0 : 1;
+    }) == 0;
+}
+
+bool ExclusiveFlagIsSet(const std::string &path)
+{
+    if (geteuid() != 0)
+        return OpenInChild(path) == EBUSY;
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        Fail("open to read the exclusive flag");
+    int set = 0;
+    ioctl(fd, TIOCGEXCL, &set);
+    close(fd);
+    return set != 0;
+}
+
+void ClearExclusiveFlag(const std::string &path)
+{
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ioctl(fd, TIOCNXCL);
+        close(fd);
+    }
+}
+
+OpenWatch::OpenWatch()
+{
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0)
+        Fail("inotify_init1");
+}
+
+OpenWatch::~OpenWatch() { close(fd_); }
+
+void OpenWatch::Add(const std::string &path)
+{
+    if (inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0)
+        Fail("inotify_add_watch");
+}
+
+int OpenWatch::Opens()
+{
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        ssize_t bytes = read(fd_, buffer, sizeof buffer);
+        if (bytes <= 0)
+            return opens;
+        for (ssize_t at = 0; at < bytes;) {
+            auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            opens += (event->mask & IN_OPEN) != 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+DeviceFolder::DeviceFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "portlotse-dev-XXXXXX");
+    if (!mkdtemp(pattern.data()))
+        Fail("mkdtemp");
+    root_ = pattern;
+}
+
+DeviceFolder::~DeviceFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+bool DeviceFolder::CopyNode(const std::string &name, const std::string &original)
+{
+    struct stat st;
+    if (stat(original.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    return mknod((root_ / name).c_str(), S_IFCHR | 0600, st.st_rdev) == 0;
+}
+
+void DeviceFolder::Touch(const std::string &name)
+{
+    std::ofstream((root_ / name).string());
 }
 
 namespace {

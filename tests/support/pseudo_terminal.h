@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -45,19 +46,22 @@ private:
 };
 
 // How a holder process keeps the port open. Crowded: a plain open behind
-// two thousand other descriptors.
-enum class HoldMode { PlainOpen, Flock, Exclusive, StandIn, Crowded };
+// `crowd` other descriptors. Orphaned: a plain open by a second thread, after
+// the main thread has exited. A holder that sets the exclusive flag clears it
+// when it lets go, as a well-behaved program does.
+enum class HoldMode { PlainOpen, Flock, Exclusive, StandIn, Crowded, Orphaned };
 
 // Another process that opens `path` and keeps it open until destroyed.
 class HolderProcess {
 public:
-    HolderProcess(const std::string &path, HoldMode mode);
+    HolderProcess(const std::string &path, HoldMode mode, int crowd = 2000);
     ~HolderProcess();
     HolderProcess(const HolderProcess &) = delete;
     HolderProcess &operator=(const HolderProcess &) = delete;
 
     // Whether the holder's own open succeeded.
     bool Holding() const { return holding_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -65,12 +69,59 @@ private:
     bool holding_ = false;
 };
 
+// Runs `body` in a forked child and gives its exit status (255: killed).
+int RunInChild(const std::function<int()> &body);
+
 // In a child process: a plain open(O_RDWR | O_NOCTTY) of `path`, as user
 // `nobody` when running as root. Returns 0 on success, else the errno.
 int OpenInChild(const std::string &path);
 
 // In a child process: CreateFileA of "COM<number>"; true when it gave a handle.
 bool CreateFileInChild(int number);
+
+// Sets the exclusive flag on the terminal at `path` from a child process that
+// then exits without clearing it: a holder nobody can see. True on success.
+bool LeaveExclusiveFlag(const std::string &path);
+// Whether the terminal at `path` has its exclusive flag set (asked as root,
+// else judged by a plain open failing with EBUSY).
+bool ExclusiveFlagIsSet(const std::string &path);
+void ClearExclusiveFlag(const std::string &path);
+
+// Watches files for being opened, by anyone (inotify).
+class OpenWatch {
+public:
+    OpenWatch();
+    ~OpenWatch();
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+
+    void Add(const std::string &path);
+    // The number of opens seen since the last call.
+    int Opens();
+
+private:
+    int fd_ = -1;
+};
+
+// A folder of device nodes the test lays out: copies (same device numbers)
+// of system devices, so that opens of them are seen only through this
+// folder. Needs root; Made() is false otherwise.
+class DeviceFolder {
+public:
+    DeviceFolder();
+    ~DeviceFolder();
+    DeviceFolder(const DeviceFolder &) = delete;
+    DeviceFolder &operator=(const DeviceFolder &) = delete;
+
+    const std::filesystem::path &Root() const { return root_; }
+    // A character node `name` with the device number of `original`.
+    bool CopyNode(const std::string &name, const std::string &original);
+    // An empty regular file: enough where only existence counts.
+    void Touch(const std::string &name);
+
+private:
+    std::filesystem::path root_;
+};
 
 // How many descriptors of this process point at `path`.
 int DescriptorsOn(const std::string &path);
