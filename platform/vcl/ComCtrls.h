@@ -30,11 +30,6 @@ public:
     // Keeps its height: the bar only moves.
     void ChangeScale(int M, int D) override;
 
-    void UpdateWidget() override;
-
-protected:
-    QWidget *CreateWidget(QWidget *ParentWidget) override;
-
 private:
     std::vector<TStatusPanel> FPanels;
     bool FSimplePanel = false;

@@ -9,6 +9,35 @@ TControl::TControl(TComponent *AOwner) : TComponent(AOwner)
     FFont.OnChange = [this] { FontChanged(); };
 }
 
+TControl::~TControl()
+{
+    // Children's handles go before ours.
+    DestroyComponents();
+    SetParent(nullptr);
+    FHandle.reset();
+}
+
+void TControl::Click()
+{
+    if (FOnClick)
+        FOnClick(this);
+}
+
+void TControl::Realise()
+{
+    if (FHandle)
+        return;
+    if (FParent && !FParent->HandleAllocated())
+        FParent->Realise();
+    FHandle = WidgetSet().CreateHandle(*this);
+}
+
+void TControl::Changed(TWSChange What)
+{
+    if (FHandle)
+        WidgetSet().Changed(*this, What);
+}
+
 void TControl::SetParent(TWinControl *Value)
 {
     if (FParent == Value)
@@ -24,8 +53,10 @@ void TControl::SetParent(TWinControl *Value)
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight)
+        return;
     SetBoundsQuietly(ALeft, ATop, AWidth, AHeight);
-    Changed();
+    Changed(TWSChange::Bounds);
 }
 
 void TControl::SetBoundsQuietly(int ALeft, int ATop, int AWidth, int AHeight)
@@ -40,13 +71,13 @@ void TControl::SetColor(TColor Value)
 {
     FColor = Value;
     FParentColor = false;
-    Changed();
+    Changed(TWSChange::Color);
 }
 
 void TControl::SetParentColor(bool Value)
 {
     FParentColor = Value;
-    Changed();
+    Changed(TWSChange::Color);
 }
 
 TColor TControl::ShownColor() const
@@ -58,7 +89,7 @@ void TControl::SetParentFont(bool Value)
 {
     FParentFont = Value;
     AdjustSize();
-    Changed();
+    Changed(TWSChange::Font);
 }
 
 const TFont &TControl::ShownFont() const
@@ -70,40 +101,35 @@ void TControl::FontChanged()
 {
     FParentFont = false;
     AdjustSize();
-    Changed();
+    Changed(TWSChange::Font);
 }
 
 void TControl::SetText(const AnsiString &Value)
 {
     FText = Value;
     AdjustSize();
-    Changed();
+    Changed(TWSChange::Text);
 }
 
 void TControl::SetVisible(bool Value)
 {
     FVisible = Value;
-    Changed();
+    Changed(TWSChange::Visible);
 }
 
 void TControl::SetAlign(TAlign Value)
 {
     FAlign = Value;
-    Changed();
+    Changed(TWSChange::Bounds);
 }
 
 void TControl::SetAutoSize(bool Value)
 {
     FAutoSize = Value;
     AdjustSize();
-    Changed();
+    Changed(TWSChange::Bounds);
 }
 
-void TControl::Changed()
-{
-    if (FWidget)
-        UpdateWidget();
-}
 
 bool TControl::ReadProperty(TReader &Reader, const TFormProperty &Property)
 {
@@ -175,6 +201,33 @@ bool TWinControl::ReadProperty(TReader &Reader, const TFormProperty &Property)
         return TControl::ReadProperty(Reader, Property);
     return true;
 }
+
+void TWinControl::Realise()
+{
+    TControl::Realise();
+    for (TControl *control : FControls)
+        control->Realise();
+}
+
+void TWinControl::Changed(TWSChange What)
+{
+    TControl::Changed(What);
+    if (What != TWSChange::Color && What != TWSChange::Font)
+        return;
+    for (TControl *control : FControls)
+        if (What == TWSChange::Color ? control->ParentColor() : control->ParentFont())
+            control->Changed(What);
+}
+
+bool TWinControl::CanFocus() const { return HandleAllocated() && WidgetSet().CanFocus(*this); }
+
+void TWinControl::SetFocus()
+{
+    if (HandleAllocated())
+        WidgetSet().SetFocus(*this);
+}
+
+bool TWinControl::Focused() const { return HandleAllocated() && WidgetSet().Focused(*this); }
 
 void TWinControl::ChangeScale(int M, int D)
 {

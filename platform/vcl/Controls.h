@@ -3,11 +3,11 @@
 
 #include "Classes.h"
 #include "Graphics.h"
+#include "WidgetSet.h"
 
 #include <memory>
 #include <vector>
 
-class QWidget;
 class TReader;
 struct TFormProperty;
 class TWinControl;
@@ -71,25 +71,23 @@ public:
     // Scales position and size by M / D, and an own font.
     virtual void ChangeScale(int M, int D);
 
-    // The Qt side: made late, parent first; then it follows each change.
-    QWidget *Widget() const { return FWidget; }
+    // The window system's side: made late, parent first; then it is told
+    // each change.
+    TWSHandle *Handle() const { return FHandle.get(); }
+    bool HandleAllocated() const { return FHandle != nullptr; }
     virtual void Realise();
-    // Pushes the whole state to the widget.
-    virtual void UpdateWidget();
+    // Something shown changed: the handle follows.
+    virtual void Changed(TWSChange What);
 
 protected:
-    virtual QWidget *CreateWidget(QWidget *ParentWidget) = 0;
-    // Something shown changed: let the widget follow.
-    void Changed();
     virtual void AdjustSize() {}
     void SetBoundsQuietly(int ALeft, int ATop, int AWidth, int AHeight);
     void InitAutoSize(bool Value) { FAutoSize = Value; }
     // A description that sets a font also ends ParentFont.
     void FontChanged();
 
-    QWidget *FWidget = nullptr;
-
 private:
+    std::unique_ptr<TWSHandle> FHandle;
     TWinControl *FParent = nullptr;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     TColor FColor = clBtnFace;
@@ -102,6 +100,9 @@ private:
     bool FAutoSize = false;
     TNotifyEvent FOnClick;
 };
+
+// The build's widget set, owned by the application.
+TWidgetSet &WidgetSet();
 
 class TWinControl : public TControl {
 public:
@@ -126,9 +127,8 @@ public:
     bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
     void ChangeScale(int M, int D) override;
     void Realise() override;
-    // Where children's widgets go.
-    virtual QWidget *ClientWidget() const { return FWidget; }
-    void UpdateWidget() override;
+    // Children that take this control's colour or font follow it.
+    void Changed(TWSChange What) override;
 
 private:
     friend class TControl;

@@ -1,5 +1,6 @@
 #include "ExtCtrls.h"
 
+#include "Forms.h"
 #include "Reader.h"
 
 TImage::TImage(TComponent *AOwner) : TControl(AOwner)
@@ -25,4 +26,21 @@ void TImage::AdjustSize()
 {
     if (AutoSize() && !Loading() && FPicture.Graphic())
         SetBoundsQuietly(Left(), Top(), FPicture.Width(), FPicture.Height());
+}
+
+const TBitmap *TImage::BitmapToPaint()
+{
+    TGraphic *graphic = FPicture.Graphic();
+    if (!graphic || FPaintFailed)
+        return nullptr;
+    try {
+        const TBitmap &bitmap = graphic->Bitmap();
+        return bitmap.Empty() ? nullptr : &bitmap;
+    } catch (const std::exception &error) {
+        // Reported once, after this paint, never from inside it.
+        FPaintFailed = true;
+        std::string message = error.what();
+        WidgetSet().Post([this, message] { Application->HandleException(this, Exception(message)); });
+        return nullptr;
+    }
 }

@@ -10,14 +10,12 @@ public:
     TPicture *Picture() { return &FPicture; }
 
     bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
-    // Draws the picture at the top-left corner at its own size; a picture that
-    // cannot be drawn is reported once and leaves the control blank.
-    void Paint(QPainter &Canvas);
-
-    void UpdateWidget() override;
+    // What to draw at the top-left corner at its own size, decoded at the
+    // first call. A picture that cannot be drawn is reported once, after the
+    // paint that asked, and leaves the control blank (nothing to draw).
+    const TBitmap *BitmapToPaint();
 
 protected:
-    QWidget *CreateWidget(QWidget *ParentWidget) override;
     // Takes the picture's size.
     void AdjustSize() override;
 

@@ -1,10 +1,12 @@
 #include "Forms.h"
 
 #include "FormText.h"
-#include "QtBridge.h"
 #include "Reader.h"
+#include "jpeg.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
 {
@@ -13,7 +15,7 @@ TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
 
 TForm::~TForm()
 {
-    // The window goes with the form; owned controls first, their widgets with them.
+    // The window goes with the form; owned controls first, their handles with them.
     DestroyComponents();
     Application->FormDestroyed(this);
 }
@@ -56,8 +58,8 @@ void TForm::ScaleToScreen()
     TFont designed;
     designed.Assign(*Font());
     Font()->SetSize(points, Screen->PixelsPerInch());
-    const int designHeight = TextHeight(designed);
-    const int screenHeight = TextHeight(*Font());
+    const int designHeight = WidgetSet().TextHeight(designed);
+    const int screenHeight = WidgetSet().TextHeight(*Font());
     if (screenHeight == designHeight)
         return;
     for (int i = 0; i < ControlCount(); ++i)
@@ -86,17 +88,24 @@ int TForm::ScrollWidth() const
 
 int TForm::ScrollHeight() const
 {
-    int bottom = 0, docked = 0;
+    int bottom = 0;
     for (int i = 0; i < ControlCount(); ++i) {
         const TControl *control = Controls(i);
-        if (!control->Visible())
-            continue;
-        if (control->Align() == alBottom)
-            docked += control->Height();
-        else
+        if (control->Visible() && control->Align() == alNone)
             bottom = std::max(bottom, control->Top() + control->Height());
     }
-    return bottom + docked;
+    return bottom + DockedHeight();
+}
+
+int TForm::DockedHeight() const
+{
+    int docked = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+        const TControl *control = Controls(i);
+        if (control->Visible() && control->Align() == alBottom)
+            docked += control->Height();
+    }
+    return docked;
 }
 
 void TForm::AlignControls(int AClientWidth, int AClientHeight)
@@ -109,4 +118,135 @@ void TForm::AlignControls(int AClientWidth, int AClientHeight)
             control->SetBounds(0, bottom, AClientWidth, control->Height());
         }
     }
+}
+
+void TForm::ClientResized(int AClientWidth, int AClientHeight)
+{
+    AlignControls(AClientWidth, AClientHeight);
+}
+
+void TForm::WindowClosed()
+{
+    if (Application->MainForm() == this)
+        Application->Terminate();
+}
+
+void TForm::Show()
+{
+    Realise();
+    WidgetSet().ShowForm(*this, TabSequence());
+}
+
+void TForm::Close()
+{
+    if (HandleAllocated())
+        WidgetSet().CloseForm(*this);
+}
+
+void TForm::LoadFromResource(const TPublished &Published)
+{
+    std::optional<std::string> text = WidgetSet().FormResource(Published.ClassName());
+    if (!text)
+        throw EReadError("the program holds no window description for " + Published.ClassName());
+    LoadFromText(*text, Published);
+}
+
+namespace {
+TScreen TheScreen;
+TApplication TheApplication;
+}  // namespace
+
+TScreen *Screen = &TheScreen;
+TApplication *Application = &TheApplication;
+
+TWidgetSet &WidgetSet() { return Application->WidgetSet(); }
+
+TApplication::TApplication() : TComponent(nullptr)
+{
+    SetClassName("TApplication");
+}
+
+TApplication::~TApplication()
+{
+    // Past main, the window system's own globals may be gone already: what
+    // Finalize did not take down is left to the operating system.
+    if (FWidgetSet) {
+        (void)FWidgetSet.release();
+        ForgetComponents();
+    }
+}
+
+void TApplication::Finalize()
+{
+    // Forms and their handles go before the window system does.
+    DestroyComponents();
+    FMainForm = nullptr;
+    FWidgetSet.reset();
+}
+
+TWidgetSet &TApplication::WidgetSet()
+{
+    if (!FWidgetSet) {
+        FWidgetSet = CreateWidgetSet();
+        TheScreen.FPixelsPerInch = FWidgetSet->PixelsPerInch();
+        TheScreen.FColorDepth = FWidgetSet->ColorDepth();
+        if (TheScreen.FColorDepth <= 8)
+            JPEGDefaults.PixelFormat = jf8Bit;
+    }
+    return *FWidgetSet;
+}
+
+void TApplication::Initialize()
+{
+    if (InitProc)
+        InitProc();
+}
+
+void TApplication::Run()
+{
+    WidgetSet();
+    if (!FMainForm)
+        return;
+    Dispatch([this] { FMainForm->Show(); });
+    FWidgetSet->Run();
+    Finalize();
+}
+
+void TApplication::Terminate()
+{
+    if (FWidgetSet)
+        FWidgetSet->Terminate();
+}
+
+AnsiString TApplication::Title() const
+{
+    std::string name = std::filesystem::path(ProgramPath()).stem().string();
+    for (std::size_t i = 1; i < name.size(); ++i)
+        if (name[i] >= 'A' && name[i] <= 'Z')
+            name[i] = static_cast<char>(name[i] - 'A' + 'a');
+    return AnsiString(name);
+}
+
+void TApplication::Dispatch(const std::function<void()> &Action)
+{
+    try {
+        Action();
+    } catch (const std::exception &error) {
+        HandleException(this, error);
+    }
+}
+
+void TApplication::HandleException(TObject *Sender, const std::exception &E)
+{
+    if (OnException)
+        OnException(Sender, E);
+    else
+        ShowException(E);
+}
+
+void TApplication::ShowException(const std::exception &E)
+{
+    std::fprintf(stderr, "%s: %s\n", Title().c_str(), E.what());
+    if (FWidgetSet)
+        FWidgetSet->MessageBox(FMainForm, Title(), AnsiString(E.what()));
 }

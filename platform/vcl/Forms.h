@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-class QApplication;
-
 class TForm : public TWinControl {
 public:
     explicit TForm(TComponent *AOwner);
@@ -31,19 +29,21 @@ public:
     void Show();
     void Close();
 
-    // The content's extent: past it, the window scrolls.
+    // The extent of the content and the docked controls below it: a client
+    // area smaller than this scrolls.
     int ScrollWidth() const;
     int ScrollHeight() const;
+    // The height the bottom-docked controls take from the client area; they
+    // stay in view, and only the rest of it scrolls.
+    int DockedHeight() const;
     // Docks bottom-aligned controls to the client area's bottom edge.
     void AlignControls(int AClientWidth, int AClientHeight);
 
+    // What the window system reports of the shown window.
+    void ClientResized(int AClientWidth, int AClientHeight);
+    void WindowClosed();
+
     bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
-    QWidget *ClientWidget() const override { return FCanvas; }
-
-    void UpdateWidget() override;
-
-protected:
-    QWidget *CreateWidget(QWidget *ParentWidget) override;
 
 private:
     void ScaleToScreen();
@@ -53,7 +53,6 @@ private:
     int FClientHeight = 0;
     int FPixelsPerInch = 96;
     TNotifyEvent FOnCreate;
-    QWidget *FCanvas = nullptr;
 };
 
 class TScreen {
@@ -82,7 +81,7 @@ public:
     template <class TFormClass>
     void CreateForm(TFormClass **Reference)
     {
-        EnsureQt();
+        WidgetSet();
         auto *form = new TFormClass(this);
         *Reference = form;
         form->LoadFromResource(PublishedOf<TFormClass>());
@@ -91,7 +90,7 @@ public:
     }
 
     // Shows the main form and runs the message loop until it closes; then
-    // takes down the forms and Qt.
+    // takes down the forms and the widget set.
     void Run();
     void Finalize();
     void Terminate();
@@ -116,15 +115,14 @@ public:
     // When set, errors go here instead of to a message box.
     std::function<void(TObject *Sender, const std::exception &E)> OnException;
 
-    // Qt comes up on first need: the screen's settings, style and fonts.
-    void EnsureQt();
+    // The window system comes up on first need, with the screen's settings.
+    TWidgetSet &WidgetSet();
+    bool HasWidgetSet() const { return FWidgetSet != nullptr; }
 
 private:
     TForm *FMainForm = nullptr;
-    std::unique_ptr<QApplication> FQt;
-    std::string FProgramPath;
-    int FArgc = 1;
-    char *FArgv[2] = {nullptr, nullptr};
+    std::unique_ptr<TWidgetSet> FWidgetSet;
 };
+
 
 extern TApplication *Application;

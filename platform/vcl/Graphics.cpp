@@ -72,3 +72,12 @@ void TPicture::ReadData(const std::vector<std::uint8_t> &Data)
     graphic->ReadData(std::vector<std::uint8_t>(Data.begin() + 1 + Data[0], Data.end()));
     FGraphic = std::move(graphic);
 }
+
+TBitmap::TRGB TBitmap::Pixel(int X, int Y) const
+{
+    const std::uint8_t *at = Pixels.data() + static_cast<std::size_t>(Y) * RowBytes();
+    if (BitsPerPixel == 8)
+        return Palette.at(at[X]);
+    at += X * 3;
+    return {at[0], at[1], at[2]};
+}

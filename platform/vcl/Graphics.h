@@ -8,8 +8,6 @@
 #include <memory>
 #include <vector>
 
-class QPainter;
-
 // Blue, green and red bytes, red lowest; values with the top bit set name a
 // system colour, resolved against the desktop's palette when drawn.
 using TColor = std::int32_t;
@@ -89,6 +87,25 @@ private:
 // Windows' MulDiv: a * b / c, rounded half away from zero.
 int MulDiv(int a, int b, int c);
 
+// Decoded pixels, as a widget set paints them: rows of Width * 3 bytes (red,
+// green, blue) at 24 bits per pixel, or of Width indices into Palette at 8.
+struct TBitmap {
+    struct TRGB {
+        std::uint8_t Red, Green, Blue;
+        friend bool operator==(TRGB, TRGB) = default;
+    };
+    int Width = 0;
+    int Height = 0;
+    int BitsPerPixel = 24;
+    std::vector<std::uint8_t> Pixels;
+    std::vector<TRGB> Palette;
+
+    bool Empty() const { return Width == 0 || Height == 0; }
+    int RowBytes() const { return BitsPerPixel == 8 ? Width : Width * 3; }
+    // The colour at (X, Y), whatever the format.
+    TRGB Pixel(int X, int Y) const;
+};
+
 // A picture of some kind, read from a description's binary data.
 class TGraphic : public TObject {
 public:
@@ -97,8 +114,9 @@ public:
     virtual bool Empty() const = 0;
     // The data after the class name, as a description stores it.
     virtual void ReadData(const std::vector<std::uint8_t> &Data) = 0;
-    // Draws at (X, Y), opaque, at the picture's own size.
-    virtual void Draw(QPainter &Canvas, int X, int Y) = 0;
+    // The pixels to draw, opaque, at the picture's own size; made at the
+    // first call and kept. Throws when the picture cannot be decoded.
+    virtual const TBitmap &Bitmap() = 0;
 };
 
 class TPicture {

@@ -14,10 +14,7 @@ public:
 
     bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
 
-    void UpdateWidget() override;
-
 protected:
-    QWidget *CreateWidget(QWidget *ParentWidget) override;
     void AdjustSize() override;
 
 private:
@@ -35,10 +32,7 @@ public:
 
     void ChangeScale(int M, int D) override;
 
-    void UpdateWidget() override;
-
 protected:
-    QWidget *CreateWidget(QWidget *ParentWidget) override;
     // The height follows the font, as a single-line field's does.
     void AdjustSize() override;
 };
@@ -46,19 +40,13 @@ protected:
 class TButton : public TWinControl {
 public:
     explicit TButton(TComponent *AOwner);
-
-    void UpdateWidget() override;
-
-protected:
-    QWidget *CreateWidget(QWidget *ParentWidget) override;
 };
 
 class TGroupBox : public TWinControl {
 public:
     explicit TGroupBox(TComponent *AOwner);
-
-    void UpdateWidget() override;
-
-protected:
-    QWidget *CreateWidget(QWidget *ParentWidget) override;
 };
+
+// Breaks at blanks so that each line fits `Width` where it can; a word
+// wider than that stands alone on its line.
+std::vector<AnsiString> WrapText(const TFont &Font, const AnsiString &Text, int Width);

@@ -1,8 +1,5 @@
 #include "jpeg.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include <csetjmp>
 #include <cstdio>
 
@@ -65,7 +62,7 @@ public:
         Guarded([&] { jpeg_read_header(&cinfo_, TRUE); });
     }
 
-    QImage Decode(bool quantize)
+    TBitmap Decode(bool quantize)
     {
         if (quantize) {
             cinfo_.quantize_colors = TRUE;
@@ -74,22 +71,21 @@ public:
             cinfo_.dither_mode = JDITHER_FS;
         }
         Guarded([&] { jpeg_start_decompress(&cinfo_); });
-        QImage image(static_cast<int>(cinfo_.output_width), static_cast<int>(cinfo_.output_height),
-                     quantize ? QImage::Format_Indexed8 : QImage::Format_RGB888);
-        if (image.isNull())
-            throw Exception("out of memory for a JPEG bitmap");
+        TBitmap image;
+        image.Width = static_cast<int>(cinfo_.output_width);
+        image.Height = static_cast<int>(cinfo_.output_height);
+        image.BitsPerPixel = quantize ? 8 : 24;
+        image.Pixels.resize(static_cast<std::size_t>(image.RowBytes()) * image.Height);
         Guarded([&] {
             while (cinfo_.output_scanline < cinfo_.output_height) {
-                JSAMPROW row = image.scanLine(static_cast<int>(cinfo_.output_scanline));
+                JSAMPROW row = image.Pixels.data() +
+                               static_cast<std::size_t>(cinfo_.output_scanline) * image.RowBytes();
                 jpeg_read_scanlines(&cinfo_, &row, 1);
             }
         });
-        if (quantize) {
-            QList<QRgb> colors;
+        if (quantize)
             for (int i = 0; i < cinfo_.actual_number_of_colors; ++i)
-                colors.append(qRgb(cinfo_.colormap[0][i], cinfo_.colormap[1][i], cinfo_.colormap[2][i]));
-            image.setColorTable(colors);
-        }
+                image.Palette.push_back({cinfo_.colormap[0][i], cinfo_.colormap[1][i], cinfo_.colormap[2][i]});
         Guarded([&] { jpeg_finish_decompress(&cinfo_); });
         return image;
     }
@@ -144,21 +140,14 @@ void TJPEGImage::SetPixelFormat(TJPEGPixelFormat Value)
     }
 }
 
-const QImage &TJPEGImage::Bitmap()
+const TBitmap &TJPEGImage::Bitmap()
 {
     if (!FBitmap) {
         // A failed decode leaves an empty bitmap behind, so it fails only once.
-        FBitmap = std::make_unique<QImage>();
+        FBitmap = std::make_unique<TBitmap>();
         TDecompressor decompressor(FJpeg);
         decompressor.ReadHeader();
         *FBitmap = decompressor.Decode(FPixelFormat == jf8Bit);
     }
     return *FBitmap;
-}
-
-void TJPEGImage::Draw(QPainter &Canvas, int X, int Y)
-{
-    const QImage &bitmap = Bitmap();
-    if (!bitmap.isNull())
-        Canvas.drawImage(QPoint(X, Y), bitmap);
 }

@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-class QImage;
-
 // libjpeg gave up; Code is its message code (J_MESSAGE_CODE).
 class EJPEG : public Exception {
 public:
@@ -47,15 +45,15 @@ public:
 
     // Whether the pixels have been decoded yet.
     bool Decoded() const { return FBitmap != nullptr; }
-    // Decodes once and keeps the bitmap; throws EJPEG. After a failed decode
-    // it gives an empty image and throws no more.
-    const QImage &Bitmap();
-    void Draw(QPainter &Canvas, int X, int Y) override;
+    // Decodes once and keeps the bitmap: 24 bits, or 8 with at most 236
+    // colours; throws EJPEG. After a failed decode it gives an empty bitmap
+    // and throws no more.
+    const TBitmap &Bitmap() override;
 
 private:
     std::vector<std::uint8_t> FJpeg;
     int FWidth = 0;
     int FHeight = 0;
     TJPEGPixelFormat FPixelFormat;
-    std::unique_ptr<QImage> FBitmap;
+    std::unique_ptr<TBitmap> FBitmap;
 };

@@ -1,5 +1,6 @@
 // The panel from the keyboard.
 #include "window_fixture.h"
+#include "QtWidgetSet.h"
 
 #include <QTest>
 
@@ -21,7 +22,7 @@ void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 TEST_F(MainWindow, FocusStartsOnTheSweepButtonAndEnterSweeps)
 {
     Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidget(*Form1)));
     EXPECT_EQ(Focused(), "Button1");
     Press(Qt::Key_Return);
     EXPECT_EQ(PortFields[0]->Text().Bytes(), " nicht verf\xFCgbar") << "Enter did not sweep";
@@ -36,7 +37,7 @@ TEST_F(MainWindow, FocusStartsOnTheSweepButtonAndEnterSweeps)
 TEST_F(MainWindow, TabCyclesThroughThePanelOnly)
 {
     Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidget(*Form1)));
     const std::vector<std::string> forward{"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6",
                                            "Edit7", "Edit8", "btnReset", "Button1"};
     for (const std::string &name : forward) {
@@ -54,7 +55,7 @@ TEST_F(MainWindow, TabCyclesThroughThePanelOnly)
 TEST_F(MainWindow, TabSelectsAFieldsTextAClickDoesNot)
 {
     Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidget(*Form1)));
     Press(Qt::Key_Return);
     Press(Qt::Key_Tab);
     EXPECT_EQ(Focused(), "Edit1");
@@ -67,7 +68,7 @@ TEST_F(MainWindow, TabSelectsAFieldsTextAClickDoesNot)
 TEST_F(MainWindow, EnterAndEscapeInAFieldDoNothing)
 {
     Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidget(*Form1)));
     Press(Qt::Key_Tab);
     Press(Qt::Key_Tab);
     ASSERT_EQ(Focused(), "Edit2");
@@ -75,7 +76,7 @@ TEST_F(MainWindow, EnterAndEscapeInAFieldDoNothing)
     Press(Qt::Key_Enter);
     Press(Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_TRUE(Form1->Widget()->isVisible());
+    EXPECT_TRUE(QtWidget(*Form1)->isVisible());
     EXPECT_EQ(Focused(), "Edit2");
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(PortFields[i]->Text().Bytes(), "") << "a button was clicked";

@@ -1,5 +1,6 @@
 // The whole window at 96 DPI: places, texts, resizing and scrolling.
 #include "window_fixture.h"
+#include "QtWidgetSet.h"
 
 #include <QFontInfo>
 #include <QScrollArea>
@@ -33,7 +34,7 @@ TControl *Control(const char *name) { return static_cast<TControl *>(Form1->Find
 
 QRect Rect(const TControl *c) { return QRect(c->Left(), c->Top(), c->Width(), c->Height()); }
 
-QScrollArea *Window() { return static_cast<QScrollArea *>(Form1->Widget()); }
+QScrollArea *Window() { return static_cast<QScrollArea *>(QtWidget(*Form1)); }
 
 void ResizeClient(int width, int height)
 {
@@ -59,7 +60,7 @@ TEST_F(MainWindow, EveryControlStandsWhereItWasDesigned)
         if (place.height >= 0) {
             EXPECT_EQ(c->Height(), place.height);
         }
-        EXPECT_EQ(c->Widget()->geometry(), Rect(c)) << "the widget is not where the control is";
+        EXPECT_EQ(QtWidget(*c)->geometry(), Rect(c)) << "the widget is not where the control is";
     }
 }
 
@@ -109,7 +110,7 @@ TEST_F(MainWindow, TextsAreExactlyAsDesigned)
         SCOPED_TRACE(text.name);
         EXPECT_EQ(Control(text.name)->Caption().Bytes(), text.bytes);
     }
-    EXPECT_EQ(Form1->GroupBox2->Widget()->property("title").toString(),
+    EXPECT_EQ(QtWidget(*Form1->GroupBox2)->property("title").toString(),
               QString::fromUtf8("Diagnose einer \xC3\xBC" "ber ein USB-Adapterkabel eingerichteten RS232-Schnittstelle  "));
 
     // The banner: parts framed and separated by "+++".
@@ -124,20 +125,20 @@ TEST_F(MainWindow, TextsAreExactlyAsDesigned)
 TEST_F(MainWindow, FontsAreTheDesignersOrTheirCounterparts)
 {
     Show();
-    auto family = [](TControl *c) { return QFontInfo(c->Widget()->font()).family(); };
+    auto family = [](TControl *c) { return QFontInfo(QtWidget(*c)->font()).family(); };
     EXPECT_EQ(family(Form1->Label2), "Liberation Sans") << "Arial";
     EXPECT_EQ(family(Form1->Label11), "Liberation Sans") << "MS Sans Serif";
-    EXPECT_EQ(Form1->Label2->Widget()->font().pixelSize(), 11);
-    EXPECT_EQ(Form1->Label20->Widget()->font().pixelSize(), 24);
-    EXPECT_EQ(Form1->Label21->Widget()->font().pixelSize(), 27);
-    EXPECT_TRUE(Form1->Label21->Widget()->font().bold());
-    EXPECT_TRUE(Form1->Label12->Widget()->font().underline());
-    EXPECT_EQ(Form1->Label20->Widget()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    EXPECT_EQ(Form1->Label2->Widget()->palette().color(QPalette::Window), QColor(255, 255, 255));
-    EXPECT_EQ(Form1->GroupBox3->Widget()->palette().color(QPalette::Window), QColor(255, 255, 255));
+    EXPECT_EQ(QtWidget(*Form1->Label2)->font().pixelSize(), 11);
+    EXPECT_EQ(QtWidget(*Form1->Label20)->font().pixelSize(), 24);
+    EXPECT_EQ(QtWidget(*Form1->Label21)->font().pixelSize(), 27);
+    EXPECT_TRUE(QtWidget(*Form1->Label21)->font().bold());
+    EXPECT_TRUE(QtWidget(*Form1->Label12)->font().underline());
+    EXPECT_EQ(QtWidget(*Form1->Label20)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(QtWidget(*Form1->Label2)->palette().color(QPalette::Window), QColor(255, 255, 255));
+    EXPECT_EQ(QtWidget(*Form1->GroupBox3)->palette().color(QPalette::Window), QColor(255, 255, 255));
     // The status bar takes the desktop's status-bar font, not the window's.
-    EXPECT_NE(Form1->StatusBar1->Widget()->font(), Form1->Label2->Widget()->font());
-    EXPECT_EQ(Form1->StatusBar1->Widget()->palette().color(QPalette::Window), QColor(255, 255, 255));
+    EXPECT_NE(QtWidget(*Form1->StatusBar1)->font(), QtWidget(*Form1->Label2)->font());
+    EXPECT_EQ(QtWidget(*Form1->StatusBar1)->palette().color(QPalette::Window), QColor(255, 255, 255));
 }
 
 TEST_F(MainWindow, ResizingMovesOnlyTheStatusBar)
@@ -145,7 +146,7 @@ TEST_F(MainWindow, ResizingMovesOnlyTheStatusBar)
     Show();
     ResizeClient(900, 600);
     EXPECT_EQ(Rect(Form1->StatusBar1), QRect(0, 581, 900, 19));
-    EXPECT_EQ(Form1->StatusBar1->Widget()->geometry(), QRect(0, 581, 900, 19));
+    EXPECT_EQ(QtWidget(*Form1->StatusBar1)->geometry(), QRect(0, 581, 900, 19));
     for (const Place &place : DesignedPlaces) {
         if (std::string(place.name) == "StatusBar1")
             continue;
@@ -173,6 +174,47 @@ TEST_F(MainWindow, ScrollsOnlyWhenSmallerThanItsContent)
     EXPECT_TRUE(Window()->horizontalScrollBar()->isVisible()) << "721 wide";
 }
 
+TEST_F(MainWindow, TheStatusBarStaysDockedAtTheVisibleBottomAtEverySize)
+{
+    Show();
+    struct Case {
+        int width, height;
+        bool horizontal, vertical;
+    };
+    for (const Case &c : {Case{742, 400, false, true}, Case{700, 427, true, true},
+                          Case{600, 300, true, true}, Case{742, 427, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ResizeClient(c.width, c.height);
+        EXPECT_EQ(Window()->horizontalScrollBar()->isVisible(), c.horizontal);
+        EXPECT_EQ(Window()->verticalScrollBar()->isVisible(), c.vertical);
+        // The client area: the window less its scroll bars.
+        const QRect viewport = Window()->viewport()->geometry();
+        const QRect client(0, 0, viewport.width(), viewport.height() + 19);
+        QWidget *bar = QtWidget(*Form1->StatusBar1);
+        const QRect shown(bar->mapTo(Window(), QPoint(0, 0)), bar->size());
+        EXPECT_EQ(shown, QRect(0, client.height() - 19, client.width(), 19));
+        EXPECT_EQ(Rect(Form1->StatusBar1), shown) << "the model knows where the bar is";
+        EXPECT_TRUE(Window()->rect().contains(shown)) << "cut off";
+        if (c.horizontal) {
+            EXPECT_GE(Window()->horizontalScrollBar()->mapTo(Window(), QPoint(0, 0)).y(), shown.bottom() + 1)
+                << "the horizontal bar lies below the status bar";
+        }
+        // Its text is there to read: dark pixels of the banner inside the bar.
+        const QImage picture = Window()->grab().toImage();
+        int dark = 0;
+        for (int y = shown.top(); y <= shown.bottom(); ++y)
+            for (int x = shown.left(); x <= shown.right(); ++x)
+                dark += qGray(picture.pixel(x, y)) < 80;
+        EXPECT_GT(dark, 150) << "no readable banner";
+    }
+    // Scrolled to the end, the content ends just above the bar.
+    ResizeClient(742, 400);
+    Window()->verticalScrollBar()->setValue(Window()->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    const QRect box(QtWidget(*Form1->GroupBox3)->mapTo(Window(), QPoint(0, 0)), QtWidget(*Form1->GroupBox3)->size());
+    EXPECT_EQ(box.bottom() + 1, Form1->StatusBar1->Top()) << "the scroll range is the content plus the bar";
+}
+
 TEST_F(MainWindow, StatusBarIsOnePanelReachingTheRightEnd)
 {
     Show();
@@ -184,7 +226,7 @@ TEST_F(MainWindow, StatusBarIsOnePanelReachingTheRightEnd)
     EXPECT_EQ(bar->Panels()[0].Alignment, taCenter);
     EXPECT_EQ(bar->Panels()[0].Bevel, pbLowered);
     EXPECT_EQ(bar->PanelSpans(), (std::vector<std::pair<int, int>>{{0, 742}}));
-    QWidget *grip = bar->Widget()->findChild<QWidget *>();
+    QWidget *grip = QtWidget(*bar)->findChild<QWidget *>();
     ASSERT_NE(grip, nullptr);
     EXPECT_TRUE(grip->isVisible());
     EXPECT_EQ(grip->geometry().right(), 741);

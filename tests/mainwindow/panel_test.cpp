@@ -1,5 +1,6 @@
 // The diagnosis panel: what a user sees after start, sweeps and resets.
 #include "window_fixture.h"
+#include "QtWidgetSet.h"
 
 #include <QTest>
 
@@ -38,7 +39,7 @@ TEST_F(MainWindow, SweepShowsFreePortsGreenAndHeldOrMissingOnesRed)
     HolderProcess other(held2.SlavePath(), HoldMode::PlainOpen);
     Show();
 
-    QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
+    QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
     const Expected green{Green, Available}, red{Red, NotAvailable};
     const std::vector<Expected> picture{green, red, red, red, red, red, red, green};
     for (int i = 0; i < 8; ++i) {
@@ -53,7 +54,7 @@ TEST_F(MainWindow, SweepShowsFreePortsGreenAndHeldOrMissingOnesRed)
     // COM8 stays held until the next sweep, and Reset leaves it so.
     EXPECT_EQ(DescriptorsOn(free8.SlavePath()), 1);
     EXPECT_FALSE(CreateFileInChild(8));
-    QTest::mouseClick(Form1->btnReset->Widget(), Qt::LeftButton);
+    QTest::mouseClick(QtWidget(*Form1->btnReset), Qt::LeftButton);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(Field(i)->text(), "");
         EXPECT_EQ(FieldColour(i), Yellow);
@@ -61,7 +62,7 @@ TEST_F(MainWindow, SweepShowsFreePortsGreenAndHeldOrMissingOnesRed)
     EXPECT_EQ(DescriptorsOn(free8.SlavePath()), 1) << "Reset let go of COM8";
 
     // A second sweep gives the same picture; COM8 was closed before it was probed.
-    QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
+    QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE("second sweep, COM" + std::to_string(i + 1));
         EXPECT_EQ(PortFields[i]->Text().Bytes(), picture[i].text);
@@ -74,7 +75,7 @@ TEST_F(MainWindow, SweepShowsFreePortsGreenAndHeldOrMissingOnesRed)
 TEST_F(MainWindow, MachineWithoutSerialPortsShowsEveryFieldRed)
 {
     Show();
-    QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
+    QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(PortFields[i]->Text().Bytes(), NotAvailable);
         EXPECT_EQ(FieldColour(i), Red);
@@ -87,12 +88,12 @@ TEST_F(MainWindow, TypedTextStaysUntilTheNextSweepOrReset)
     QTest::mouseClick(Field(3), Qt::LeftButton);
     QTest::keyClicks(Field(3), "abc");
     EXPECT_EQ(PortFields[3]->Text().Bytes(), "abc");
-    QTest::mouseClick(Form1->Button1->Widget(), Qt::LeftButton);
+    QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
     EXPECT_EQ(PortFields[3]->Text().Bytes(), NotAvailable);
 
     QTest::keyClicks(Field(5), "xyz");
     EXPECT_EQ(PortFields[5]->Text().Bytes(), NotAvailable + "xyz");
-    QTest::mouseClick(Form1->btnReset->Widget(), Qt::LeftButton);
+    QTest::mouseClick(QtWidget(*Form1->btnReset), Qt::LeftButton);
     EXPECT_EQ(PortFields[5]->Text().Bytes(), "");
     EXPECT_EQ(Field(5)->text(), "");
 }

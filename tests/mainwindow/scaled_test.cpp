@@ -1,6 +1,7 @@
 // The window on a screen set to more than 96 dots per inch (QT_FONT_DPI=120
 // or 144): the layout scales once, by the window font's text height.
 #include "window_fixture.h"
+#include "QtWidgetSet.h"
 
 #include <QFontMetrics>
 #include <QScrollArea>
@@ -27,10 +28,10 @@ TEST_F(MainWindow, ScalesOnceByTheFontsTextHeight)
     ASSERT_NE(M, D);
     auto scaled = [&](int v) { return MulDiv(v, M, D); };
 
-    EXPECT_EQ(Form1->Label2->Widget()->font().pixelSize(), pixels);
-    EXPECT_EQ(Form1->Label21->Widget()->font().pixelSize(), scaled(27)) << "own fonts scale";
-    EXPECT_EQ(Form1->Label20->Widget()->font().pixelSize(), scaled(24));
-    EXPECT_EQ(Form1->Label11->Widget()->font().pixelSize(), scaled(11));
+    EXPECT_EQ(QtWidget(*Form1->Label2)->font().pixelSize(), pixels);
+    EXPECT_EQ(QtWidget(*Form1->Label21)->font().pixelSize(), scaled(27)) << "own fonts scale";
+    EXPECT_EQ(QtWidget(*Form1->Label20)->font().pixelSize(), scaled(24));
+    EXPECT_EQ(QtWidget(*Form1->Label11)->font().pixelSize(), scaled(11));
 
     struct Case {
         TControl *control;
@@ -45,7 +46,7 @@ TEST_F(MainWindow, ScalesOnceByTheFontsTextHeight)
             EXPECT_EQ(c.control->Width(), scaled(c.width));
             EXPECT_EQ(c.control->Height(), scaled(c.height));
         }
-        EXPECT_EQ(c.control->Widget()->geometry(),
+        EXPECT_EQ(QtWidget(*c.control)->geometry(),
                   QRect(c.control->Left(), c.control->Top(), c.control->Width(), c.control->Height()))
             << "Qt scaled the widget a second time";
     }
@@ -53,8 +54,8 @@ TEST_F(MainWindow, ScalesOnceByTheFontsTextHeight)
     EXPECT_EQ(Form1->Edit1->Width(), scaled(103));
     EXPECT_EQ(Form1->Edit1->Height(), TextHeightOfPixels(pixels) + 8) << "edit fields keep the height their font gives";
     EXPECT_EQ(Form1->StatusBar1->Height(), 19) << "the status bar only moves";
-    EXPECT_EQ(Form1->Widget()->size(), QSize(742, 427)) << "the window's size is not scaled";
-    EXPECT_EQ(Form1->Widget()->devicePixelRatioF(), 1.0);
+    EXPECT_EQ(QtWidget(*Form1)->size(), QSize(742, 427)) << "the window's size is not scaled";
+    EXPECT_EQ(QtWidget(*Form1)->devicePixelRatioF(), 1.0);
     EXPECT_EQ(Overlaps(), std::vector<std::string>{});
     EXPECT_EQ(WrappedLines(), (std::vector<std::size_t>{2, 1, 1, 1}));
 }

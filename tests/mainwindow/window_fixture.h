@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Unit1.h"
+#include "QtWidgetSet.h"
 #include "pseudo_terminal.h"
 #include "tools.h"
 
@@ -33,7 +34,7 @@ protected:
         QApplication::processEvents();
     }
 
-    static QLineEdit *Field(int index) { return static_cast<QLineEdit *>(PortFields[index]->Widget()); }
+    static QLineEdit *Field(int index) { return static_cast<QLineEdit *>(QtWidget(*PortFields[index])); }
     static QColor FieldColour(int index) { return Field(index)->palette().color(QPalette::Base); }
 
     // Pairs of sibling controls that overlap, and controls that stick out of

@@ -10,7 +10,7 @@ int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    Application->EnsureQt();
+    Application->WidgetSet();
     int result = RUN_ALL_TESTS();
     Application->Finalize();
     return result;

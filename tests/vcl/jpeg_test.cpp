@@ -1,5 +1,6 @@
 // JPEG pictures through libjpeg: the logo, its 8-bit form, broken pictures.
 #include "test_form.h"
+#include "QtWidgetSet.h"
 
 #include <QApplication>
 #include <QImage>
@@ -72,12 +73,14 @@ TEST(Jpeg, LogoDecodesLikeTheReferenceDecoder)
     const std::string header = "P6\n220 58\n255\n";
     ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<long>(header.size())), header);
 
-    const QImage &bitmap = image.Bitmap();
+    const TBitmap &bitmap = image.Bitmap();
     EXPECT_TRUE(image.Decoded());
-    ASSERT_EQ(bitmap.format(), QImage::Format_RGB888);
+    ASSERT_EQ(bitmap.BitsPerPixel, 24);
+    ASSERT_EQ(bitmap.Width, 220);
+    ASSERT_EQ(bitmap.Height, 58);
     for (int y = 0; y < 58; ++y) {
         const std::uint8_t *reference = ppm.data() + header.size() + static_cast<std::size_t>(y) * 220 * 3;
-        ASSERT_EQ(std::memcmp(bitmap.constScanLine(y), reference, 220 * 3), 0) << "row " << y;
+        ASSERT_EQ(std::memcmp(bitmap.Pixels.data() + y * bitmap.RowBytes(), reference, 220 * 3), 0) << "row " << y;
     }
     EXPECT_EQ(&image.Bitmap(), &bitmap) << "decoded once, kept for every paint";
 }
@@ -88,18 +91,17 @@ TEST(Jpeg, EightBitScreensGetAtMost236DitheredColours)
     full.LoadFromStream(Logo());
     quantised.LoadFromStream(Logo());
     quantised.SetPixelFormat(jf8Bit);
-    const QImage &indexed = quantised.Bitmap();
-    ASSERT_EQ(indexed.format(), QImage::Format_Indexed8);
-    EXPECT_LE(indexed.colorCount(), 236);
-    EXPECT_GT(indexed.colorCount(), 16);
+    const TBitmap &indexed = quantised.Bitmap();
+    ASSERT_EQ(indexed.BitsPerPixel, 8);
+    EXPECT_LE(indexed.Palette.size(), 236u);
+    EXPECT_GT(indexed.Palette.size(), 16u);
     // Close to the full-colour picture, pixel for pixel on average.
-    const QImage rgb = full.Bitmap().convertToFormat(QImage::Format_RGB32);
-    const QImage back = indexed.convertToFormat(QImage::Format_RGB32);
+    const TBitmap &rgb = full.Bitmap();
     double difference = 0;
     for (int y = 0; y < 58; ++y)
         for (int x = 0; x < 220; ++x) {
-            QRgb a = rgb.pixel(x, y), b = back.pixel(x, y);
-            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            TBitmap::TRGB a = rgb.Pixel(x, y), b = indexed.Pixel(x, y);
+            difference += std::abs(a.Red - b.Red) + std::abs(a.Green - b.Green) + std::abs(a.Blue - b.Blue);
         }
     EXPECT_LT(difference / (220.0 * 58 * 3), 8.0);
 }
@@ -144,7 +146,7 @@ TEST(Jpeg, APictureThatFailsToDecodeFailsOnce)
     EXPECT_EQ(image.Width(), 220) << "the header is fine";
     EXPECT_THROW(image.Bitmap(), EJPEG);
     EXPECT_NO_THROW(image.Bitmap());
-    EXPECT_TRUE(image.Bitmap().isNull());
+    EXPECT_TRUE(image.Bitmap().Empty());
 }
 
 std::string HexBlock(const std::vector<std::uint8_t> &jpeg)
@@ -187,11 +189,13 @@ TEST(Jpeg, TheImageControlDecodesAtItsFirstPaintAndDrawsAtItsTopLeft)
     EXPECT_FALSE(jpeg->Decoded()) << "decoded before the first paint";
 
     form.Show();
-    const QImage shot = control->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shot = QtWidget(*control)->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(jpeg->Decoded());
-    const QImage &bitmap = jpeg->Bitmap();
-    for (QPoint p : {QPoint(0, 0), QPoint(28, 29), QPoint(100, 20), QPoint(219, 57)})
-        EXPECT_EQ(shot.pixel(p), bitmap.pixel(p)) << p.x() << "," << p.y();
+    const TBitmap &bitmap = jpeg->Bitmap();
+    for (QPoint p : {QPoint(0, 0), QPoint(28, 29), QPoint(100, 20), QPoint(219, 57)}) {
+        const TBitmap::TRGB c = bitmap.Pixel(p.x(), p.y());
+        EXPECT_EQ(shot.pixel(p), qRgb(c.Red, c.Green, c.Blue)) << p.x() << "," << p.y();
+    }
 }
 
 TEST(Jpeg, APictureThatCannotBeDrawnIsReportedOnceAndLeftBlank)
@@ -202,7 +206,7 @@ TEST(Jpeg, APictureThatCannotBeDrawnIsReportedOnceAndLeftBlank)
         TTestForm form(nullptr);
         form.LoadFromText(FormWithPicture(LogoWithoutQuantTables()), PublishedOf<TTestForm>());
         form.Show();
-        QWidget *image = form.FindComponent("Image1") ? static_cast<TImage *>(form.FindComponent("Image1"))->Widget() : nullptr;
+        QWidget *image = form.FindComponent("Image1") ? QtWidget(*static_cast<TImage *>(form.FindComponent("Image1"))) : nullptr;
         ASSERT_NE(image, nullptr);
         image->grab();
         QImage second = image->grab().toImage();

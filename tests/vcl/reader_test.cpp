@@ -1,5 +1,6 @@
 // Reading descriptions into forms, and the application object around them.
 #include "test_form.h"
+#include "QtWidgetSet.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -112,12 +113,12 @@ TEST(Application, AnErrorInAHandlerIsShownAndTheLoopGoesOn)
         }
     });
     closer.start(20);
-    QTest::mouseClick(form->Button1->Widget(), Qt::LeftButton);
+    QTest::mouseClick(QtWidget(*form->Button1), Qt::LeftButton);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "Das ging schief");
 
     form->Raise.clear();
-    QTest::mouseClick(form->Button1->Widget(), Qt::LeftButton);
+    QTest::mouseClick(QtWidget(*form->Button1), Qt::LeftButton);
     EXPECT_EQ(form->Clicks, 2) << "events stopped after the error";
     EXPECT_EQ(shown.size(), 1u);
 }

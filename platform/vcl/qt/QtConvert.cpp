@@ -1,9 +1,8 @@
-#include "QtBridge.h"
+#include "QtConvert.h"
 
 #include "CodePage.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QPalette>
 
 QColor ToQColor(TColor Color)
@@ -50,40 +49,16 @@ AnsiString FromQString(const QString &Text)
     return AnsiString(Utf8ToAnsi(Text.toUtf8().toStdString()));
 }
 
-int TextHeight(const TFont &Font)
+QImage ToQImage(const TBitmap &Bitmap)
 {
-    QFontMetrics metrics(ToQFont(Font));
-    return metrics.ascent() + metrics.descent();
-}
-
-int TextWidth(const TFont &Font, const AnsiString &Text)
-{
-    return QFontMetrics(ToQFont(Font)).horizontalAdvance(ToQString(Text));
-}
-
-std::vector<AnsiString> WrapText(const TFont &Font, const AnsiString &Text, int Width)
-{
-    const QFontMetrics metrics(ToQFont(Font));
-    const QString text = ToQString(Text);
-    std::vector<AnsiString> lines;
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.size();
-        if (metrics.horizontalAdvance(text.mid(start)) > Width) {
-            // The last blank up to which the line fits; else the first one.
-            qsizetype fit = -1, blank = text.indexOf(' ', start);
-            while (blank >= 0 && metrics.horizontalAdvance(text.mid(start, blank - start)) <= Width) {
-                fit = blank;
-                blank = text.indexOf(' ', blank + 1);
-            }
-            end = fit >= 0 ? fit : blank;
-            if (end < 0)
-                end = text.size();
-        }
-        lines.push_back(FromQString(text.mid(start, end - start)));
-        if (end >= text.size())
-            break;
-        start = end + 1;
+    const bool indexed = Bitmap.BitsPerPixel == 8;
+    QImage image(Bitmap.Pixels.data(), Bitmap.Width, Bitmap.Height, Bitmap.RowBytes(),
+                 indexed ? QImage::Format_Indexed8 : QImage::Format_RGB888);
+    if (indexed) {
+        QList<QRgb> colors;
+        for (const TBitmap::TRGB &c : Bitmap.Palette)
+            colors.append(qRgb(c.Red, c.Green, c.Blue));
+        image.setColorTable(colors);
     }
-    return lines;
+    return image.copy();
 }

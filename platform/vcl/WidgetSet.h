@@ -1,0 +1,68 @@
+// The seam between the component model and a window system. The model keeps
+// all state; a widget set keeps only its own handles. One widget set is
+// linked per build (qt/ on Linux, win32/ on Windows); tests may link their own.
+#pragma once
+
+#include "System.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TControl;
+class TFont;
+class TForm;
+class TWinControl;
+
+// A realised control's window-system object: only its widget set looks inside.
+class TWSHandle {
+public:
+    virtual ~TWSHandle() = default;
+};
+
+// What changed in a realised control.
+enum class TWSChange { Bounds, Text, Color, Font, Visible, Repaint };
+
+class TWidgetSet {
+public:
+    virtual ~TWidgetSet() = default;
+
+    // The screen and its text measures, as the layout needs them.
+    virtual int PixelsPerInch() = 0;
+    virtual int ColorDepth() = 0;
+    // A font's text height (ascent plus descent) and a text's advance.
+    virtual int TextHeight(const TFont &Font) = 0;
+    virtual int TextWidth(const TFont &Font, const AnsiString &Text) = 0;
+
+    // Makes the control's window-system object once its parent has one, with
+    // the control's whole state; from then on each change is told.
+    virtual std::unique_ptr<TWSHandle> CreateHandle(TControl &Control) = 0;
+    virtual void Changed(TControl &Control, TWSChange What) = 0;
+    // What a realised field shows now, typing included.
+    virtual AnsiString HandleText(const TControl &Control) = 0;
+    virtual bool CanFocus(const TWinControl &Control) = 0;
+    virtual void SetFocus(TWinControl &Control) = 0;
+    virtual bool Focused(const TWinControl &Control) = 0;
+
+    // Shows a realised form with its keyboard order, the first control in it
+    // that can take the focus focused.
+    virtual void ShowForm(TForm &Form, const std::vector<TWinControl *> &TabSequence) = 0;
+    virtual void CloseForm(TForm &Form) = 0;
+
+    // The description of a form class that the program holds, if any.
+    virtual std::optional<std::string> FormResource(const std::string &ClassName) = 0;
+
+    virtual void MessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text) = 0;
+    // Runs `Action` from the loop, after the event being handled.
+    virtual void Post(std::function<void()> Action) = 0;
+    // The message loop, until Terminate.
+    virtual void Run() = 0;
+    virtual void Terminate() = 0;
+};
+
+// Made by whichever widget set the build links; the application owns it.
+std::unique_ptr<TWidgetSet> CreateWidgetSet();
+// The program's own file, as the system the widget set runs on names it.
+std::string ProgramPath();

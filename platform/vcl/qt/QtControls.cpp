@@ -1,0 +1,250 @@
+// Labels, edit fields, buttons, group boxes, images and the status bar on Qt widgets.
+#include "QtHandles.h"
+
+#include "ComCtrls.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "QtConvert.h"
+#include "StdCtrls.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSizeGrip>
+#include <qdrawutil.h>
+
+namespace {
+
+// Draws the label's lines itself, so they break exactly where the model broke them.
+class TLabelWidget : public QWidget {
+public:
+    TLabelWidget(QWidget *parent, const TLabel &label) : QWidget(parent), label_(label)
+    {
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics metrics(font());
+        const int lineHeight = metrics.ascent() + metrics.descent();
+        int y = metrics.ascent();
+        for (const AnsiString &line : label_.Lines()) {
+            painter.drawText(QPoint(0, y), ToQString(line));
+            y += lineHeight;
+        }
+    }
+
+private:
+    const TLabel &label_;
+};
+
+// Enter on a focused button clicks it, as Space does; no button is a default one.
+class TButtonWidget : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+class TImageWidget : public QWidget {
+public:
+    TImageWidget(QWidget *parent, TImage &image) : QWidget(parent), image_(image)
+    {
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const TBitmap *bitmap = image_.BitmapToPaint();
+        if (!bitmap)
+            return;
+        // The bitmap is decoded once and kept; so is its Qt copy.
+        if (bitmap != painted_) {
+            picture_ = ToQImage(*bitmap);
+            painted_ = bitmap;
+        }
+        QPainter(this).drawImage(QPoint(0, 0), picture_);
+    }
+
+private:
+    TImage &image_;
+    const TBitmap *painted_ = nullptr;
+    QImage picture_;
+};
+
+// The desktop's status-bar font; 8 points of the system font when it gives none.
+QFont SystemStatusBarFont()
+{
+    QFont font = QApplication::font("QStatusBar");
+    if (font == QApplication::font()) {
+        font = QApplication::font();
+        font.setPointSize(8);
+    }
+    return font;
+}
+
+// Panels drawn with their bevel, a size grip at the right end.
+class TStatusBarWidget : public QWidget {
+public:
+    TStatusBarWidget(QWidget *parent, const TStatusBar &bar) : QWidget(parent), bar_(bar)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        grip_ = new QSizeGrip(this);
+    }
+
+    void Arrange()
+    {
+        grip_->setVisible(bar_.SizeGrip());
+        QSize size = grip_->sizeHint();
+        grip_->setGeometry(width() - size.width(), height() - size.height(), size.width(), size.height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { Arrange(); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const auto spans = bar_.PanelSpans();
+        const int gripWidth = bar_.SizeGrip() ? grip_->sizeHint().width() : 0;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const TStatusPanel &panel = bar_.Panels()[i];
+            int right = spans[i].second;
+            if (i + 1 == spans.size())
+                right -= gripWidth;
+            QRect frame(spans[i].first, 2, std::max(0, right - spans[i].first - 2), height() - 2);
+            if (panel.Bevel != pbNone)
+                qDrawShadePanel(&painter, frame, palette(), panel.Bevel == pbLowered, 1);
+            int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+            flags |= panel.Alignment == taCenter ? Qt::AlignHCenter
+                     : panel.Alignment == taRightJustify ? Qt::AlignRight
+                                                         : Qt::AlignLeft;
+            // Centred over the whole bar, the grip's corner included.
+            QRect textArea = frame.adjusted(2, 1, -2, -1);
+            if (i + 1 == spans.size())
+                textArea.setRight(spans[i].second - 3);
+            painter.drawText(textArea, flags, ToQString(panel.Text));
+        }
+    }
+
+private:
+    const TStatusBar &bar_;
+    QSizeGrip *grip_;
+};
+
+class TEditHandle : public TQtHandle {
+public:
+    using TQtHandle::TQtHandle;
+
+    void Apply(TControl &Control, TWSChange What) override
+    {
+        auto *edit = static_cast<QLineEdit *>(Widget());
+        if (!edit)
+            return;
+        if (What == TWSChange::Text) {
+            const QString text = ToQString(Control.TControl::Text());
+            if (edit->text() != text)
+                edit->setText(text);
+            return;
+        }
+        TQtHandle::Apply(Control, What);
+        if (What == TWSChange::Color || What == TWSChange::Font) {
+            QPalette palette = edit->palette();
+            palette.setColor(QPalette::Text, ToQColor(Control.ShownFont().Color()));
+            edit->setPalette(palette);
+        }
+    }
+
+protected:
+    QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+};
+
+class TCaptionHandle : public TQtHandle {
+public:
+    using TQtHandle::TQtHandle;
+
+    void Apply(TControl &Control, TWSChange What) override
+    {
+        if (What != TWSChange::Text)
+            return TQtHandle::Apply(Control, What);
+        if (auto *button = qobject_cast<QPushButton *>(Widget()))
+            button->setText(ToQString(Control.Caption()));
+        else if (auto *box = qobject_cast<QGroupBox *>(Widget()))
+            box->setTitle(ToQString(Control.Caption()));
+    }
+};
+
+class TStatusBarHandle : public TQtHandle {
+public:
+    using TQtHandle::TQtHandle;
+
+    void Apply(TControl &Control, TWSChange What) override
+    {
+        TQtHandle::Apply(Control, What);
+        auto *bar = static_cast<TStatusBarWidget *>(Widget());
+        if (!bar)
+            return;
+        if (static_cast<TStatusBar &>(Control).UseSystemFont())
+            bar->setFont(SystemStatusBarFont());
+        bar->Arrange();
+        bar->update();
+    }
+};
+
+template <class Handle = TQtHandle>
+std::unique_ptr<TQtHandle> Made(QWidget *widget, bool fillBackground = true)
+{
+    widget->setAutoFillBackground(fillBackground);
+    return std::make_unique<Handle>(widget);
+}
+
+}  // namespace
+
+std::unique_ptr<TQtHandle> CreateControlHandle(TControl &Control, QWidget *Parent)
+{
+    if (auto *label = dynamic_cast<TLabel *>(&Control))
+        return Made(new TLabelWidget(Parent, *label));
+    if (dynamic_cast<TEdit *>(&Control)) {
+        auto *edit = new QLineEdit(Parent);
+        edit->setFrame(true);
+        edit->setFocusPolicy(Qt::StrongFocus);
+        return Made<TEditHandle>(edit);
+    }
+    if (dynamic_cast<TButton *>(&Control)) {
+        auto *button = new TButtonWidget(Parent);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked,
+                         [&Control] { Application->Dispatch([&Control] { Control.Click(); }); });
+        return Made<TCaptionHandle>(button, false);
+    }
+    if (dynamic_cast<TGroupBox *>(&Control)) {
+        auto *box = new QGroupBox(Parent);
+        box->setFocusPolicy(Qt::NoFocus);
+        return Made<TCaptionHandle>(box);
+    }
+    if (auto *image = dynamic_cast<TImage *>(&Control))
+        return Made(new TImageWidget(Parent, *image));
+    if (auto *bar = dynamic_cast<TStatusBar *>(&Control))
+        return Made<TStatusBarHandle>(new TStatusBarWidget(Parent, *bar));
+    throw Exception("the Qt widget set has no widget for " + Control.ClassName());
+}

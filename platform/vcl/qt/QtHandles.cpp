@@ -1,0 +1,52 @@
+#include "QtHandles.h"
+
+#include "QtConvert.h"
+
+#include <array>
+
+TQtHandle *QtHandle(const TControl &Control) { return static_cast<TQtHandle *>(Control.Handle()); }
+
+QWidget *TQtHandle::ChildParent(const TControl &) const { return Widget(); }
+
+void TQtHandle::Apply(TControl &Control, TWSChange What)
+{
+    QWidget *widget = Widget();
+    if (!widget)
+        return;
+    switch (What) {
+    case TWSChange::Bounds:
+        widget->setGeometry(Control.Left(), Control.Top(), Control.Width(), Control.Height());
+        break;
+    case TWSChange::Color:
+    case TWSChange::Font: {
+        // Setting an equal palette or font still makes Qt walk the children; skip it.
+        QPalette palette = widget->palette();
+        palette.setColor(BackgroundRole(), ToQColor(Control.ShownColor()));
+        palette.setColor(QPalette::WindowText, ToQColor(Control.ShownFont().Color()));
+        if (!widget->testAttribute(Qt::WA_SetPalette) || palette != widget->palette())
+            widget->setPalette(palette);
+        const QFont font = ToQFont(Control.ShownFont());
+        if (!widget->testAttribute(Qt::WA_SetFont) || font != widget->font())
+            widget->setFont(font);
+        break;
+    }
+    case TWSChange::Visible:
+        widget->setVisible(Control.Visible());
+        break;
+    case TWSChange::Text:
+        // An autosized control's bounds follow its text.
+        widget->setGeometry(Control.Left(), Control.Top(), Control.Width(), Control.Height());
+        widget->update();
+        break;
+    case TWSChange::Repaint:
+        widget->update();
+        break;
+    }
+}
+
+void TQtHandle::ApplyAll(TControl &Control)
+{
+    for (TWSChange what : std::array{TWSChange::Bounds, TWSChange::Color, TWSChange::Text,
+                                     TWSChange::Visible})
+        Apply(Control, what);
+}

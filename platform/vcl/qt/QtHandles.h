@@ -1,0 +1,38 @@
+// The Qt side of each realised control: one widget, kept in step with the model.
+#pragma once
+
+#include "Controls.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class TForm;
+
+class TQtHandle : public TWSHandle {
+public:
+    explicit TQtHandle(QWidget *Widget) : FWidget(Widget) {}
+    // A widget that Qt already deleted with its parent is not deleted twice.
+    ~TQtHandle() override { delete FWidget.data(); }
+
+    QWidget *Widget() const { return FWidget.data(); }
+    // Where the widgets of the control's children go.
+    virtual QWidget *ChildParent(const TControl &Child) const;
+    // Brings the widget in step with what changed in `Control`.
+    virtual void Apply(TControl &Control, TWSChange What);
+    // Everything, once, when the widget is new.
+    void ApplyAll(TControl &Control);
+
+protected:
+    // The background the widget paints with; labels and boxes fill it.
+    virtual QPalette::ColorRole BackgroundRole() const { return QPalette::Window; }
+
+private:
+    QPointer<QWidget> FWidget;
+};
+
+// The handle of a realised control, or nothing.
+TQtHandle *QtHandle(const TControl &Control);
+
+// Each kind of control's widget, made under `Parent`.
+std::unique_ptr<TQtHandle> CreateFormHandle(TForm &Form);
+std::unique_ptr<TQtHandle> CreateControlHandle(TControl &Control, QWidget *Parent);

@@ -1,0 +1,239 @@
+#include "QtWidgetSet.h"
+
+#include "Forms.h"
+#include "QtConvert.h"
+#include "QtHandles.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// Qt gives up on a display it cannot reach with a fatal message and an abort;
+// the program instead says so on one line and exits with status 1.
+void NoDisplayHandler(QtMsgType type, const QMessageLogContext &, const QString &)
+{
+    if (type != QtFatalMsg)
+        return;  // the platform plugin's own complaints lead up to this one
+    const char *display = std::getenv("DISPLAY");
+    if (display && *display)
+        std::fprintf(stderr, "%s: keine Anzeige erreichbar (DISPLAY=%s)\n",
+                     Application->Title().c_str(), display);
+    else
+        std::fprintf(stderr, "%s: keine Anzeige erreichbar (DISPLAY ist nicht gesetzt)\n",
+                     Application->Title().c_str());
+    std::fflush(stderr);
+    _exit(1);
+}
+
+int SignalPipe[2] = {-1, -1};
+
+extern "C" void NoteEndSignal(int)
+{
+    const char byte = 0;
+    ssize_t ignored = write(SignalPipe[1], &byte, 1);
+    (void)ignored;
+}
+
+}  // namespace
+
+// SIGTERM, SIGINT and SIGHUP end the loop, so that the program ends the
+// normal way: a held port is released and its exclusive flag cleared.
+class TQtWidgetSet::TSignals {
+public:
+    TSignals()
+    {
+        if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw Exception("cannot make the pipe for end signals");
+        notifier_ = std::make_unique<QSocketNotifier>(SignalPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {
+            char byte;
+            while (read(SignalPipe[0], &byte, 1) > 0) {
+            }
+            QApplication::quit();
+        });
+        struct sigaction action {};
+        action.sa_handler = NoteEndSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(Signals); ++i)
+            sigaction(Signals[i], &action, &previous_[i]);
+    }
+    ~TSignals()
+    {
+        for (std::size_t i = 0; i < std::size(Signals); ++i)
+            sigaction(Signals[i], &previous_[i], nullptr);
+        notifier_.reset();
+        close(SignalPipe[0]);
+        close(SignalPipe[1]);
+        SignalPipe[0] = SignalPipe[1] = -1;
+    }
+    TSignals(const TSignals &) = delete;
+    TSignals &operator=(const TSignals &) = delete;
+
+private:
+    static constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction previous_[std::size(Signals)] {};
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+std::unique_ptr<TWidgetSet> CreateWidgetSet() { return std::make_unique<TQtWidgetSet>(); }
+
+std::string ProgramPath()
+{
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? "Portlotse" : path.string();
+}
+
+TQtWidgetSet::TQtWidgetSet() : FProgramPath(ProgramPath())
+{
+    FArgv[0] = FProgramPath.data();
+    // The layout scales itself by the font's text height; Qt must not scale it again.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QtMessageHandler previous = qInstallMessageHandler(NoDisplayHandler);
+    FQt = std::make_unique<QApplication>(FArgc, FArgv);
+    qInstallMessageHandler(previous);
+    QApplication::setApplicationName(ToQString(Application->Title()));
+    QApplication::setDesktopFileName(ToQString(Application->Title()).toLower());
+    if (QStyle *style = QStyleFactory::create("Windows"))
+        QApplication::setStyle(style);
+    // The designer's fonts, by their metric-compatible free counterparts.
+    QFont::insertSubstitution("Arial", "Liberation Sans");
+    QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
+    FSignals = std::make_unique<TSignals>();
+}
+
+TQtWidgetSet::~TQtWidgetSet()
+{
+    FSignals.reset();
+    FQt.reset();
+}
+
+int TQtWidgetSet::PixelsPerInch()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+}
+
+int TQtWidgetSet::ColorDepth()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 24;
+}
+
+int TQtWidgetSet::TextHeight(const TFont &Font)
+{
+    QFontMetrics metrics(ToQFont(Font));
+    return metrics.ascent() + metrics.descent();
+}
+
+int TQtWidgetSet::TextWidth(const TFont &Font, const AnsiString &Text)
+{
+    return QFontMetrics(ToQFont(Font)).horizontalAdvance(ToQString(Text));
+}
+
+std::unique_ptr<TWSHandle> TQtWidgetSet::CreateHandle(TControl &Control)
+{
+    std::unique_ptr<TQtHandle> handle;
+    if (auto *form = dynamic_cast<TForm *>(&Control)) {
+        handle = CreateFormHandle(*form);
+    } else {
+        TWinControl *parent = Control.Parent();
+        if (!parent || !parent->HandleAllocated())
+            throw Exception(Control.Name().Bytes() + " has no parent window to be shown in");
+        handle = CreateControlHandle(Control, QtHandle(*parent)->ChildParent(Control));
+    }
+    handle->Widget()->setObjectName(ToQString(Control.Name()));
+    handle->ApplyAll(Control);
+    return handle;
+}
+
+void TQtWidgetSet::Changed(TControl &Control, TWSChange What) { QtHandle(Control)->Apply(Control, What); }
+
+AnsiString TQtWidgetSet::HandleText(const TControl &Control)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(QtWidget(Control)))
+        return FromQString(edit->text());
+    return Control.TControl::Text();
+}
+
+bool TQtWidgetSet::CanFocus(const TWinControl &Control)
+{
+    QWidget *widget = QtWidget(Control);
+    return widget && widget->isEnabled() && widget->isVisible() && widget->focusPolicy() != Qt::NoFocus;
+}
+
+void TQtWidgetSet::SetFocus(TWinControl &Control)
+{
+    if (QWidget *widget = QtWidget(Control))
+        widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool TQtWidgetSet::Focused(const TWinControl &Control)
+{
+    QWidget *widget = QtWidget(Control);
+    return widget && widget->hasFocus();
+}
+
+void TQtWidgetSet::ShowForm(TForm &Form, const std::vector<TWinControl *> &TabSequence)
+{
+    for (std::size_t i = 0; i + 1 < TabSequence.size(); ++i)
+        QWidget::setTabOrder(QtWidget(*TabSequence[i]), QtWidget(*TabSequence[i + 1]));
+    QWidget *window = QtWidget(Form);
+    window->show();
+    // The first control in tab order that can take the focus has it.
+    for (TWinControl *control : TabSequence)
+        if (control->CanFocus()) {
+            control->SetFocus();
+            break;
+        }
+    window->activateWindow();
+}
+
+void TQtWidgetSet::CloseForm(TForm &Form)
+{
+    if (QWidget *window = QtWidget(Form))
+        window->close();
+}
+
+std::optional<std::string> TQtWidgetSet::FormResource(const std::string &ClassName)
+{
+    QFile file(QString::fromStdString(":/forms/" + ClassName + ".dfm"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll().toStdString();
+}
+
+void TQtWidgetSet::MessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text)
+{
+    QWidget *parent = Owner ? QtWidget(*Owner) : nullptr;
+    QMessageBox::critical(parent, ToQString(Caption), ToQString(Text));
+}
+
+void TQtWidgetSet::Post(std::function<void()> Action) { QTimer::singleShot(0, FQt.get(), std::move(Action)); }
+
+void TQtWidgetSet::Run() { QApplication::exec(); }
+
+void TQtWidgetSet::Terminate() { QApplication::quit(); }
+
+QWidget *QtWidget(const TControl &Control)
+{
+    TQtHandle *handle = QtHandle(Control);
+    return handle ? handle->Widget() : nullptr;
+}

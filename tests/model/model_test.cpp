@@ -1,0 +1,170 @@
+// The component model on a widget set that records what it is told: no
+// window system at all.
+#include "recording_widget_set.h"
+#include "test_form.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const Nested =
+    "object TestForm: TTestForm\n"
+    "  Caption = 'Modell'\n"
+    "  ClientWidth = 200\n"
+    "  ClientHeight = 120\n"
+    "  Color = clWhite\n"
+    "  object Box: TGroupBox\n"
+    "    Left = 4\n"
+    "    Top = 4\n"
+    "    Width = 150\n"
+    "    Height = 80\n"
+    "    object Label1: TLabel\n"
+    "      Left = 8\n"
+    "      Top = 20\n"
+    "      Caption = 'COM 1'\n"
+    "    end\n"
+    "    object Field: TEdit\n"
+    "      Left = 50\n"
+    "      Top = 16\n"
+    "      Width = 90\n"
+    "      TabOrder = 1\n"
+    "    end\n"
+    "    object Button1: TButton\n"
+    "      Left = 8\n"
+    "      Top = 48\n"
+    "      Caption = 'Go'\n"
+    "      TabOrder = 0\n"
+    "      OnClick = Button1Click\n"
+    "    end\n"
+    "  end\n"
+    "  object Bar: TStatusBar\n"
+    "    Height = 19\n"
+    "  end\n"
+    "end\n";
+
+class Model : public ::testing::Test {
+protected:
+    Model()
+    {
+        form.LoadFromText(Nested, PublishedOf<TTestForm>());
+        Recording().Calls.clear();
+    }
+
+    TControl *Find(const char *name) { return static_cast<TControl *>(form.FindComponent(name)); }
+
+    TTestForm form{nullptr};
+};
+
+TEST_F(Model, NothingIsToldBeforeTheFormIsRealised)
+{
+    form.Label1->SetCaption("COM 2");
+    Find("Field")->SetColor(clYellow);
+    EXPECT_EQ(Recording().Calls, std::vector<std::string>{});
+    EXPECT_FALSE(form.HandleAllocated());
+}
+
+TEST_F(Model, RealisingMakesHandlesParentFirstInTheOrderOfCreation)
+{
+    form.Show();
+    const std::vector<std::string> expected{"create TestForm", "create Box",  "create Label1",
+                                            "create Field",    "create Button1", "create Bar",
+                                            "show TestForm"};
+    EXPECT_EQ(Recording().Calls, expected);
+    EXPECT_TRUE(form.Button1->Focused()) << "the first control in tab order has the focus";
+    form.Show();
+    EXPECT_EQ(Recording().Count("create", "Box"), 1) << "a handle is made once";
+}
+
+TEST_F(Model, EachChangeReachesItsHandleOnce)
+{
+    form.Show();
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"a field's colour", [&] { Find("Field")->SetColor(clGreen); }, {"Color Field"}},
+        {"a field's text", [&] { Find("Field")->SetText("vorhanden"); }, {"Text Field"}},
+        {"a caption", [&] { form.Button1->SetCaption("Los"); }, {"Text Button1"}},
+        {"the same bounds again", [&] { form.Button1->SetBounds(8, 48, 75, 25); }, {}},
+        {"new bounds", [&] { form.Button1->SetLeft(9); }, {"Bounds Button1"}},
+        {"hidden", [&] { form.Button1->SetVisible(false); }, {"Visible Button1"}},
+        // Children that take their parent's colour follow it; the field has its own.
+        {"a box's colour", [&] { Find("Box")->SetColor(clRed); }, {"Color Box", "Color Label1"}},
+        {"a font", [&] { form.Label1->Font()->SetHeight(-13); }, {"Font Label1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Recording().Calls.clear();
+        c.change();
+        EXPECT_EQ(Recording().Calls, c.told);
+    }
+    EXPECT_EQ(Find("Field")->Text().Bytes(), "vorhanden");
+}
+
+TEST_F(Model, ALabelSizesItselfWithTheWidgetSetsMeasures)
+{
+    // 6 pixels a character, 11 + 3 pixels a line.
+    EXPECT_EQ(form.Label1->Width(), 30);
+    EXPECT_EQ(form.Label1->Height(), 14);
+    form.Label1->SetCaption("COM 10");
+    EXPECT_EQ(form.Label1->Width(), 36);
+}
+
+TEST_F(Model, TheStatusBarDocksAtTheClientAreasBottom)
+{
+    form.Show();
+    TControl *bar = Find("Bar");
+    EXPECT_EQ(bar->Top(), 101);
+    EXPECT_EQ(bar->Width(), 200);
+    form.ClientResized(300, 60);
+    EXPECT_EQ(bar->Top(), 41);
+    EXPECT_EQ(bar->Width(), 300);
+    EXPECT_EQ(form.DockedHeight(), 19);
+    EXPECT_EQ(form.ScrollHeight(), 84 + 19) << "the content and the docked bar below it";
+}
+
+TEST_F(Model, ClosingTheMainFormEndsTheLoop)
+{
+    Recording().Forms["TTestForm"] = Nested;
+    Application->CreateForm(&TestForm);
+    std::unique_ptr<TTestForm> main(TestForm);
+    Recording().Post([] { TestForm->Close(); });
+    Recording().Post([] { ADD_FAILURE() << "the loop went on after the main form closed"; });
+    main->Show();
+    Recording().Run();
+    EXPECT_EQ(Recording().Count("close", "TestForm"), 1);
+}
+
+TEST(ModelErrors, ADescriptionErrorNamesItsLine)
+{
+    TTestForm form(nullptr);
+    try {
+        form.LoadFromText("object TestForm: TTestForm\n  Left = 1\n  Top = \nend\n", PublishedOf<TTestForm>());
+        FAIL() << "loaded";
+    } catch (const EParserError &error) {
+        EXPECT_STREQ(error.what(), "line 4: expected a value but found 'end'");
+    }
+}
+
+TEST(ModelErrors, AnErrorInAHandlerGoesToTheMessageBox)
+{
+    TTestForm form(nullptr);
+    form.LoadFromText(Nested, PublishedOf<TTestForm>());
+    form.Raise = "Das ging schief";
+    Recording().Calls.clear();
+    Application->Dispatch([&] { form.Button1->Click(); });
+    EXPECT_EQ(Recording().Calls, std::vector<std::string>{"message Modeltests: Das ging schief"});
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    Application->WidgetSet();
+    int result = RUN_ALL_TESTS();
+    Application->Finalize();
+    return result;
+}
