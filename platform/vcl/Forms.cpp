@@ -51,7 +51,9 @@ void TForm::LoadFromText(std::string_view Description, const TPublished &Publish
 
 // The layout was made at PixelsPerInch. The window font keeps its size in
 // points; when its text height at the screen's resolution differs from that at
-// the design resolution, every control scales by the ratio, once.
+// the design resolution, every control scales by the ratio, once, and so
+// does the client area, so that the window opens showing all it holds (the
+// widget set keeps it within the screen).
 void TForm::ScaleToScreen()
 {
     const int points = Font()->Size(FPixelsPerInch);
@@ -64,6 +66,8 @@ void TForm::ScaleToScreen()
         return;
     for (int i = 0; i < ControlCount(); ++i)
         Controls(i)->ChangeScale(screenHeight, designHeight);
+    FClientWidth = MulDiv(FClientWidth, screenHeight, designHeight);
+    FClientHeight = MulDiv(FClientHeight, screenHeight, designHeight);
 }
 
 void TForm::DoneLoading(TComponent &Component)

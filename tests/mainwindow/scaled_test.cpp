@@ -1,10 +1,13 @@
-// The window on a screen set to more than 96 dots per inch (QT_FONT_DPI=120
-// or 144): the layout scales once, by the window font's text height.
+// The window on a screen set to more than 96 dots per inch (an offscreen
+// screen of 120 or 144 DPI, large or small): the layout scales once, by the
+// window font's text height, and so does the client area, within the screen.
 #include "window_fixture.h"
 #include "QtWidgetSet.h"
 
 #include <QFontMetrics>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -17,21 +20,27 @@ int TextHeightOfPixels(int pixels)
     return metrics.ascent() + metrics.descent();
 }
 
-TEST_F(MainWindow, ScalesOnceByTheFontsTextHeight)
-{
-    const int dpi = Screen->PixelsPerInch();
-    ASSERT_GT(dpi, 96) << "run with QT_FONT_DPI=120 or 144";
-    Show();
+class ScaledWindow : public MainWindow {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GT(Screen->PixelsPerInch(), 96) << "run on a screen of 120 or 144 DPI";
+        Show();
+    }
     // The window font is 8 points: 11 pixels at 96 DPI, 13 at 120, 16 at 144.
-    const int pixels = MulDiv(8, dpi, 72);
-    const int M = TextHeightOfPixels(pixels), D = TextHeightOfPixels(11);
-    ASSERT_NE(M, D);
-    auto scaled = [&](int v) { return MulDiv(v, M, D); };
+    int Pixels() const { return MulDiv(8, Screen->PixelsPerInch(), 72); }
+    int Scaled(int v) const { return MulDiv(v, TextHeightOfPixels(Pixels()), TextHeightOfPixels(11)); }
+    static QScrollArea *Window() { return static_cast<QScrollArea *>(QtWidget(*Form1)); }
+    static QSize FreeArea() { return QGuiApplication::primaryScreen()->availableGeometry().size(); }
+};
 
-    EXPECT_EQ(QtWidget(*Form1->Label2)->font().pixelSize(), pixels);
-    EXPECT_EQ(QtWidget(*Form1->Label21)->font().pixelSize(), scaled(27)) << "own fonts scale";
-    EXPECT_EQ(QtWidget(*Form1->Label20)->font().pixelSize(), scaled(24));
-    EXPECT_EQ(QtWidget(*Form1->Label11)->font().pixelSize(), scaled(11));
+TEST_F(ScaledWindow, ScalesOnceByTheFontsTextHeight)
+{
+    ASSERT_NE(Scaled(14), 14);
+    EXPECT_EQ(QtWidget(*Form1->Label2)->font().pixelSize(), Pixels());
+    EXPECT_EQ(QtWidget(*Form1->Label21)->font().pixelSize(), Scaled(27)) << "own fonts scale";
+    EXPECT_EQ(QtWidget(*Form1->Label20)->font().pixelSize(), Scaled(24));
+    EXPECT_EQ(QtWidget(*Form1->Label11)->font().pixelSize(), Scaled(11));
 
     struct Case {
         TControl *control;
@@ -40,24 +49,52 @@ TEST_F(MainWindow, ScalesOnceByTheFontsTextHeight)
     for (const Case &c : {Case{Form1->GroupBox3, 560, 48, 161, 345}, Case{Form1->GroupBox1, 38, 86, 513, 88},
                           Case{Form1->Button1, 13, 275, 138, 25}, Case{Form1->Image1, 40, 16, -1, -1}}) {
         SCOPED_TRACE(c.control->Name().c_str());
-        EXPECT_EQ(c.control->Left(), scaled(c.left));
-        EXPECT_EQ(c.control->Top(), scaled(c.top));
+        EXPECT_EQ(c.control->Left(), Scaled(c.left));
+        EXPECT_EQ(c.control->Top(), Scaled(c.top));
         if (c.width >= 0) {
-            EXPECT_EQ(c.control->Width(), scaled(c.width));
-            EXPECT_EQ(c.control->Height(), scaled(c.height));
+            EXPECT_EQ(c.control->Width(), Scaled(c.width));
+            EXPECT_EQ(c.control->Height(), Scaled(c.height));
         }
         EXPECT_EQ(QtWidget(*c.control)->geometry(),
                   QRect(c.control->Left(), c.control->Top(), c.control->Width(), c.control->Height()))
             << "Qt scaled the widget a second time";
     }
     EXPECT_EQ(Form1->Image1->Width(), 220) << "the image keeps its picture's size";
-    EXPECT_EQ(Form1->Edit1->Width(), scaled(103));
-    EXPECT_EQ(Form1->Edit1->Height(), TextHeightOfPixels(pixels) + 8) << "edit fields keep the height their font gives";
+    EXPECT_EQ(Form1->Edit1->Width(), Scaled(103));
+    EXPECT_EQ(Form1->Edit1->Height(), TextHeightOfPixels(Pixels()) + 8) << "edit fields keep the height their font gives";
     EXPECT_EQ(Form1->StatusBar1->Height(), 19) << "the status bar only moves";
-    EXPECT_EQ(QtWidget(*Form1)->size(), QSize(742, 427)) << "the window's size is not scaled";
     EXPECT_EQ(QtWidget(*Form1)->devicePixelRatioF(), 1.0);
-    EXPECT_EQ(Overlaps(), std::vector<std::string>{});
     EXPECT_EQ(WrappedLines(), (std::vector<std::size_t>{2, 1, 1, 1}));
+}
+
+TEST_F(ScaledWindow, OpensShowingTheWholeDiagnosisPanelOnALargeScreen)
+{
+    const QSize scaled(Scaled(742), Scaled(427));
+    if (!scaled.boundedTo(FreeArea()).isValid() || scaled != scaled.boundedTo(FreeArea()))
+        GTEST_SKIP() << "the screen is too small for the scaled window";
+    EXPECT_EQ(Window()->size(), scaled) << "the client area scales with the controls";
+    EXPECT_FALSE(Window()->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(Window()->verticalScrollBar()->isVisible());
+    const QRect client = Window()->viewport()->geometry();
+    for (TControl *c : {static_cast<TControl *>(Form1->GroupBox3), static_cast<TControl *>(Form1->Button1),
+                        static_cast<TControl *>(Form1->btnReset), static_cast<TControl *>(Form1->Edit8),
+                        static_cast<TControl *>(Form1->Label9), static_cast<TControl *>(Form1->Label21)}) {
+        QWidget *widget = QtWidget(*c);
+        EXPECT_TRUE(client.contains(QRect(widget->mapTo(Window(), QPoint(0, 0)), widget->size())))
+            << c->Name().c_str() << " is out of sight";
+    }
+    EXPECT_EQ(Overlaps(), std::vector<std::string>{});
+}
+
+TEST_F(ScaledWindow, OnASmallScreenItFitsTheScreenAndScrolls)
+{
+    const QSize scaled(Scaled(742), Scaled(427));
+    if (scaled == scaled.boundedTo(FreeArea()))
+        GTEST_SKIP() << "the screen holds the scaled window";
+    EXPECT_EQ(Window()->size(), scaled.boundedTo(FreeArea()));
+    EXPECT_TRUE(Window()->horizontalScrollBar()->isVisible() || Window()->verticalScrollBar()->isVisible());
+    const QRect bar(QtWidget(*Form1->StatusBar1)->mapTo(Window(), QPoint(0, 0)), QtWidget(*Form1->StatusBar1)->size());
+    EXPECT_TRUE(Window()->rect().contains(bar)) << "the status bar stays in view";
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QStyle>
 
 QColor ToQColor(TColor Color)
 {
     auto value = static_cast<std::uint32_t>(Color);
     if (value & 0x80000000u) {
-        const QPalette palette = QApplication::palette();
+        // A light scheme, never the desktop's: the description fixes the colours.
+        const QPalette palette = QApplication::style()->standardPalette();
         switch (value & 0xFF) {
         case 5: return palette.color(QPalette::Base);
         case 8: return palette.color(QPalette::Text);

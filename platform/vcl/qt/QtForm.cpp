@@ -7,6 +7,8 @@
 #include "QtConvert.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QIcon>
 #include <QScrollArea>
 
@@ -119,8 +121,13 @@ std::unique_ptr<TQtHandle> CreateFormHandle(TForm &Form)
     auto *window = new TFormWindow(Form);
     window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    // Where it was designed, never larger than the screen's free area: a
+    // window cut down so scrolls.
+    QSize size(Form.ClientWidth(), Form.ClientHeight());
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
     window->move(Form.Left(), Form.Top());
-    window->resize(Form.ClientWidth(), Form.ClientHeight());
+    window->resize(size);
     QIcon icon(":/icons/MAINICON.png");
     if (!icon.isNull())
         window->setWindowIcon(icon);

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -113,6 +114,9 @@ TQtWidgetSet::TQtWidgetSet() : FProgramPath(ProgramPath())
     QApplication::setDesktopFileName(ToQString(Application->Title()).toLower());
     if (QStyle *style = QStyleFactory::create("Windows"))
         QApplication::setStyle(style);
+    // The window's colours are its description's: the system colours it names
+    // are the style's standard light ones, whatever the desktop's theme.
+    QApplication::setPalette(QApplication::style()->standardPalette());
     // The designer's fonts, by their metric-compatible free counterparts.
     QFont::insertSubstitution("Arial", "Liberation Sans");
     QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
