@@ -32,6 +32,7 @@ object Form1: TForm1
     Top = 16
     Width = 220
     Height = 58
+    Hint = 'Portlotse-Werkstatt'
     AutoSize = True
   end
   object Label21: TLabel
@@ -207,6 +208,7 @@ object Form1: TForm1
       Width = 32
       Height = 14
       Caption = 'COM 1'
+      FocusControl = Edit1
     end
     object Label3: TLabel
       Left = 12
@@ -214,6 +216,7 @@ object Form1: TForm1
       Width = 32
       Height = 14
       Caption = 'COM 2'
+      FocusControl = Edit2
     end
     object Label4: TLabel
       Left = 12
@@ -221,6 +224,7 @@ object Form1: TForm1
       Width = 32
       Height = 14
       Caption = 'COM 3'
+      FocusControl = Edit3
     end
     object Label5: TLabel
       Left = 12
@@ -228,6 +232,7 @@ object Form1: TForm1
       Width = 32
       Height = 14
       Caption = 'COM 4'
+      FocusControl = Edit4
     end
     object Label6: TLabel
       Left = 12
@@ -235,6 +240,7 @@ object Form1: TForm1
       Width = 32
       Height = 14
       Caption = 'COM 5'
+      FocusControl = Edit5
     end
     object Label7: TLabel
       Left = 12
@@ -242,6 +248,7 @@ object Form1: TForm1
       Width = 32
       Height = 14
       Caption = 'COM 6'
+      FocusControl = Edit6
     end
     object Label8: TLabel
       Left = 12
@@ -249,6 +256,7 @@ object Form1: TForm1
       Width = 32
       Height = 14
       Caption = 'COM 7'
+      FocusControl = Edit7
     end
     object Label9: TLabel
       Left = 12
@@ -256,6 +264,7 @@ object Form1: TForm1
       Width = 32
       Height = 14
       Caption = 'COM 8'
+      FocusControl = Edit8
     end
     object Edit1: TEdit
       Left = 48

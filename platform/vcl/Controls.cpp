@@ -144,6 +144,8 @@ bool TControl::ReadProperty(TReader &Reader, const TFormProperty &Property)
         FHeight = Reader.Integer(Property);
     else if (name == "Caption" || name == "Text")
         FText = Reader.String(Property);
+    else if (name == "Hint")
+        FHint = Reader.String(Property);
     else if (name == "Color")
         SetColor(Reader.Color(Property));
     else if (name == "ParentColor")

@@ -54,6 +54,9 @@ public:
 
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
+    // A short description of the control; screen readers take it as its name.
+    const AnsiString &Hint() const { return FHint; }
+    void SetHint(const AnsiString &Value) { FHint = Value; }
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign Value);
     bool AutoSize() const { return FAutoSize; }
@@ -95,6 +98,7 @@ private:
     TFont FFont;
     bool FParentFont = true;
     AnsiString FText;
+    AnsiString FHint;
     bool FVisible = true;
     TAlign FAlign = alNone;
     bool FAutoSize = false;

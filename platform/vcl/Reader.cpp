@@ -44,7 +44,27 @@ void TReader::Read(const TFormObject &Description)
     FRoot.SetLoading(true);
     ReadProperties(FRoot, Description);
     ReadChildren(FRoot, Description);
+    ResolveReferences();
     BindFields();
+}
+
+void TReader::ResolveReferences()
+{
+    for (const TFixup &fixup : FFixups) {
+        const std::string &name = Identifier(*fixup.Property);
+        TComponent *component = FRoot.FindComponent(name);
+        if (!component)
+            throw EReadError(At(fixup.Property->Line) + fixup.Property->Name + " names " + name +
+                             ", which the description lacks");
+        fixup.Assign(component);
+    }
+    FFixups.clear();
+}
+
+void TReader::Reference(const TFormProperty &Property, std::function<void(TComponent *)> Assign) const
+{
+    Identifier(Property);  // an identifier, or the error now
+    FFixups.push_back({&Property, std::move(Assign)});
 }
 
 void TReader::ReadProperties(TComponent &Component, const TFormObject &Object)

@@ -5,6 +5,7 @@
 #include "FormText.h"
 #include "Graphics.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -28,6 +29,9 @@ public:
     TNotifyEvent Event(const TFormProperty &Property) const;
     const std::vector<std::uint8_t> &Binary(const TFormProperty &Property) const;
     const std::vector<TFormItem> &Collection(const TFormProperty &Property) const;
+    // A component of the form named by the property; `Assign` gets it once
+    // the whole description is read, so it may name a later one.
+    void Reference(const TFormProperty &Property, std::function<void(TComponent *)> Assign) const;
 
     template <class E>
     E Enum(const TFormProperty &Property, std::initializer_list<std::pair<const char *, E>> Names) const
@@ -50,7 +54,13 @@ private:
     void ReadProperties(TComponent &Component, const TFormObject &Object);
     void ReadChildren(TComponent &Parent, const TFormObject &Object);
     void BindFields();
+    void ResolveReferences();
 
     TForm &FRoot;
     const TPublished &FPublished;
+    struct TFixup {
+        const TFormProperty *Property;
+        std::function<void(TComponent *)> Assign;
+    };
+    mutable std::vector<TFixup> FFixups;
 };

@@ -18,10 +18,22 @@ void TLabel::SetWordWrap(bool Value)
     Changed(TWSChange::Text);
 }
 
+void TLabel::SetFocusControl(TWinControl *Value)
+{
+    FFocusControl = Value;
+    Changed(TWSChange::Text);
+}
+
 bool TLabel::ReadProperty(TReader &Reader, const TFormProperty &Property)
 {
     if (Property.Name == "WordWrap")
         FWordWrap = Reader.Boolean(Property);
+    else if (Property.Name == "FocusControl")
+        Reader.Reference(Property, [this, &Reader, &Property](TComponent *Component) {
+            FFocusControl = dynamic_cast<TWinControl *>(Component);
+            if (!FFocusControl)
+                Reader.Fail(Property, "a control that can take the focus");
+        });
     else
         return TControl::ReadProperty(Reader, Property);
     return true;

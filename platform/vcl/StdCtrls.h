@@ -11,6 +11,10 @@ public:
     void SetWordWrap(bool Value);
     // The lines as shown: one, or those that wrapping gave.
     const std::vector<AnsiString> &Lines() const { return FLines; }
+    // The control this label names (its accelerator's target); screen
+    // readers call that control by the label's text.
+    TWinControl *FocusControl() const { return FFocusControl; }
+    void SetFocusControl(TWinControl *Value);
 
     bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
 
@@ -20,6 +24,7 @@ protected:
 private:
     bool FWordWrap = false;
     std::vector<AnsiString> FLines;
+    TWinControl *FFocusControl = nullptr;
 };
 
 class TEdit : public TWinControl {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -59,6 +60,15 @@ public:
         }
     }
     bool Started() const { return pid_ > 0; }
+    // Sends `signal` and gives the exit status (-1 when it was killed by a signal).
+    int Stop(int signal)
+    {
+        int status = 0;
+        kill(pid_, signal);
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
 private:
@@ -152,6 +162,65 @@ TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
     EXPECT_GT(count(QRect(origin + QPoint(46, 210), QSize(440, 170)), dark), 2000) << "adapter help";
     EXPECT_GT(count(QRect(origin + QPoint(100, 410), QSize(540, 15)), dark), 300) << "banner";
     EXPECT_TRUE(portlotse.Running());
+}
+
+// Runs the program to its end with `env` before it; gives its status and what it printed.
+std::pair<int, std::string> RunToEnd(const std::string &env)
+{
+    std::FILE *run = popen((env + " timeout 20 '" PORTLOTSE_BINARY "' 2>&1").c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (run && std::fgets(buffer, sizeof buffer, run))
+        output += buffer;
+    int status = run ? pclose(run) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(EndToEnd, WithoutADisplayItSaysSoAndEndsWithStatusOne)
+{
+    struct Case {
+        const char *what;
+        std::string env;
+        const char *message;
+    };
+    for (const Case &c : {Case{"DISPLAY unset", "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb",
+                               "Portlotse: keine Anzeige erreichbar (DISPLAY ist nicht gesetzt)\n"},
+                          Case{"nobody at that display", "env -u WAYLAND_DISPLAY DISPLAY=:4711 QT_QPA_PLATFORM=xcb",
+                               "Portlotse: keine Anzeige erreichbar (DISPLAY=:4711)\n"}}) {
+        SCOPED_TRACE(c.what);
+        auto [status, output] = RunToEnd(c.env);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(output, c.message) << "one clear line, no core dump";
+    }
+}
+
+TEST(EndToEnd, EndSignalsReleaseTheHeldPortThroughTheNormalExit)
+{
+    WinePrefix prefix;
+    PseudoTerminal free8;
+    prefix.Link(8, free8.SlavePath());
+    std::unique_ptr<Child> xvfb;
+    const std::string display = StartDisplay(xvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const std::string env = "DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ";
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        Child portlotse({PORTLOTSE_BINARY}, {"DISPLAY=" + display, "WINEPREFIX=" + prefix.Root().string(),
+                                             "QT_QPA_PLATFORM=xcb"});
+        ASSERT_EQ(Shell(env + "timeout 20 xdotool search --sync --name 'Portlotse [(]RS232 Diagnostik[)]' >/dev/null"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(Shell(env + "xdotool mousemove 300 300 key Return"), 0);
+        // After the sweep COM8 stays held, its exclusive flag set.
+        bool held = false;
+        for (int attempt = 0; attempt < 80 && !held; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            held = ExclusiveFlagIsSet(free8.SlavePath());
+        }
+        ASSERT_TRUE(held) << "the sweep did not claim COM8";
+        EXPECT_EQ(portlotse.Stop(signal), 0) << "not the normal exit";
+        EXPECT_FALSE(ExclusiveFlagIsSet(free8.SlavePath())) << "the flag outlived the program";
+        EXPECT_EQ(OpenInChild(free8.SlavePath()), 0) << "another program cannot open the port";
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "QtConvert.h"
 #include "StdCtrls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -25,6 +27,7 @@ public:
     {
         setFocusPolicy(Qt::NoFocus);
     }
+    const TLabel &Label() const { return label_; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -68,6 +71,7 @@ public:
     {
         setFocusPolicy(Qt::NoFocus);
     }
+    const TImage &Image() const { return image_; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -108,6 +112,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         grip_ = new QSizeGrip(this);
     }
+    const TStatusBar &Bar() const { return bar_; }
 
     void Arrange()
     {
@@ -210,6 +215,54 @@ public:
     }
 };
 
+// Screen readers learn what a label, the status bar and the logo show: they
+// paint themselves, so Qt alone would know nothing of it.
+class TNamedAccessible : public QAccessibleWidget {
+public:
+    TNamedAccessible(QWidget *widget, QAccessible::Role role, std::function<QString()> name)
+        : QAccessibleWidget(widget, role), name_(std::move(name))
+    {
+    }
+    QString text(QAccessible::Text which) const override
+    {
+        return which == QAccessible::Name ? name_() : QAccessibleWidget::text(which);
+    }
+
+private:
+    std::function<QString()> name_;
+};
+
+QAccessibleInterface *AccessibleFor(const QString &, QObject *object)
+{
+    if (auto *label = dynamic_cast<TLabelWidget *>(object))
+        return new TNamedAccessible(label, QAccessible::StaticText,
+                                    [label] { return ToQString(label->Label().Caption()); });
+    if (auto *bar = dynamic_cast<TStatusBarWidget *>(object))
+        return new TNamedAccessible(bar, QAccessible::StatusBar, [bar] {
+            QStringList texts;
+            for (const TStatusPanel &panel : bar->Bar().Panels())
+                texts << ToQString(panel.Text);
+            return texts.join(' ');
+        });
+    if (auto *image = dynamic_cast<TImageWidget *>(object))
+        return new TNamedAccessible(image, QAccessible::Graphic,
+                                    [image] { return ToQString(image->Image().Hint()); });
+    return nullptr;
+}
+
+// A label names the control it labels, as a screen reader calls it.
+class TLabelHandle : public TQtHandle {
+public:
+    using TQtHandle::TQtHandle;
+
+    void Apply(TControl &Control, TWSChange What) override
+    {
+        TQtHandle::Apply(Control, What);
+        if (What == TWSChange::Text)
+            NameFocusControl(static_cast<TLabel &>(Control));
+    }
+};
+
 template <class Handle = TQtHandle>
 std::unique_ptr<TQtHandle> Made(QWidget *widget, bool fillBackground = true)
 {
@@ -219,10 +272,19 @@ std::unique_ptr<TQtHandle> Made(QWidget *widget, bool fillBackground = true)
 
 }  // namespace
 
+void InstallAccessibility() { QAccessible::installFactory(AccessibleFor); }
+
+void NameFocusControl(const TLabel &Label)
+{
+    if (TWinControl *target = Label.FocusControl())
+        if (TQtHandle *handle = QtHandle(*target); handle && handle->Widget())
+            handle->Widget()->setAccessibleName(ToQString(Label.Caption()));
+}
+
 std::unique_ptr<TQtHandle> CreateControlHandle(TControl &Control, QWidget *Parent)
 {
     if (auto *label = dynamic_cast<TLabel *>(&Control))
-        return Made(new TLabelWidget(Parent, *label));
+        return Made<TLabelHandle>(new TLabelWidget(Parent, *label));
     if (dynamic_cast<TEdit *>(&Control)) {
         auto *edit = new QLineEdit(Parent);
         edit->setFrame(true);

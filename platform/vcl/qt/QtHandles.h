@@ -33,6 +33,13 @@ private:
 // The handle of a realised control, or nothing.
 TQtHandle *QtHandle(const TControl &Control);
 
+class TLabel;
+
+// Screen readers get the names of the controls that paint themselves.
+void InstallAccessibility();
+// The control a label names is called by the label's text.
+void NameFocusControl(const TLabel &Label);
+
 // Each kind of control's widget, made under `Parent`.
 std::unique_ptr<TQtHandle> CreateFormHandle(TForm &Form);
 std::unique_ptr<TQtHandle> CreateControlHandle(TControl &Control, QWidget *Parent);

@@ -3,17 +3,21 @@
 #include "Forms.h"
 #include "QtConvert.h"
 #include "QtHandles.h"
+#include "StdCtrls.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTranslator>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -120,6 +124,12 @@ TQtWidgetSet::TQtWidgetSet() : FProgramPath(ProgramPath())
     // The designer's fonts, by their metric-compatible free counterparts.
     QFont::insertSubstitution("Arial", "Liberation Sans");
     QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
+    // The whole interface is German, whatever the locale: Qt's own texts too.
+    auto *translator = new QTranslator(FQt.get());
+    if (translator->load(QLocale(QLocale::German), "qtbase", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    InstallAccessibility();
     FSignals = std::make_unique<TSignals>();
 }
 
@@ -199,6 +209,10 @@ void TQtWidgetSet::ShowForm(TForm &Form, const std::vector<TWinControl *> &TabSe
 {
     for (std::size_t i = 0; i + 1 < TabSequence.size(); ++i)
         QWidget::setTabOrder(QtWidget(*TabSequence[i]), QtWidget(*TabSequence[i + 1]));
+    // Every handle is there now: labels name the controls they label.
+    for (int i = 0; i < Form.ComponentCount(); ++i)
+        if (auto *label = dynamic_cast<TLabel *>(Form.Components(i)))
+            NameFocusControl(*label);
     QWidget *window = QtWidget(Form);
     window->show();
     // The first control in tab order that can take the focus has it.

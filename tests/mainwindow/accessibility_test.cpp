@@ -1,0 +1,71 @@
+// What screen readers and the fields' own menus say: names, roles, German.
+#include "window_fixture.h"
+#include "QtWidgetSet.h"
+
+#include "CodePage.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+QAccessibleInterface *Accessible(const TControl *c) { return QAccessible::queryAccessibleInterface(QtWidget(*c)); }
+
+TEST_F(MainWindow, ScreenReadersCallEachFieldByItsLabel)
+{
+    Show();
+    QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface *field = Accessible(PortFields[i]);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->role(), QAccessible::EditableText);
+        EXPECT_EQ(field->text(QAccessible::Name), QString("COM %1").arg(i + 1));
+        EXPECT_EQ(field->text(QAccessible::Value), QtWidget(*PortFields[i])->property("text").toString());
+    }
+    EXPECT_EQ(Accessible(PortFields[7])->text(QAccessible::Value), QString::fromUtf8(" nicht verf\xC3\xBCgbar"));
+}
+
+TEST_F(MainWindow, LabelsTheBannerAndTheLogoAreReadable)
+{
+    Show();
+    struct Case {
+        const TControl *control;
+        QAccessible::Role role;
+        QString name;
+    };
+    const QString banner = QString::fromUtf8(
+        AnsiToUtf8(Form1->StatusBar1->Panels()[0].Text.Bytes()));
+    for (const Case &c : {Case{Form1->Label2, QAccessible::StaticText,
+                               QString::fromUtf8("Portlotse zeigt alle aktuell nicht ge\xC3\xB6" "ffneten RS232 Schnittstellen des Rechners.")},
+                          Case{Form1->Label1, QAccessible::StaticText, "COM 1"},
+                          Case{Form1->Label21, QAccessible::StaticText, "RS 232 Schnittstellen - Diagnose"},
+                          Case{Form1->StatusBar1, QAccessible::StatusBar, banner},
+                          Case{Form1->Image1, QAccessible::Graphic, "Portlotse-Werkstatt"}}) {
+        SCOPED_TRACE(c.control->Name().c_str());
+        QAccessibleInterface *accessible = Accessible(c.control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), c.role);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+    }
+    EXPECT_EQ(Accessible(Form1->Label10)->text(QAccessible::Name).left(28), "Eine der angezeigten RS232 k")
+        << "a wrapped label is read as one text";
+}
+
+TEST_F(MainWindow, TheFieldsMenuIsGerman)
+{
+    Show();
+    auto *field = static_cast<QLineEdit *>(QtWidget(*PortFields[0]));
+    std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            entries << action->text().remove('&').section('\t', 0, 0);
+    EXPECT_EQ(entries, (QStringList{QString::fromUtf8("R\xC3\xBC" "ckg\xC3\xA4ngig"), "Wiederherstellen",
+                                    "Ausschneiden", "Kopieren", QString::fromUtf8("Einf\xC3\xBCgen"),
+                                    QString::fromUtf8("L\xC3\xB6schen"), QString::fromUtf8("Alles ausw\xC3\xA4hlen")}));
+}
+
+}  // namespace
