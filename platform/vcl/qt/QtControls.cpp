@@ -234,6 +234,8 @@ private:
 
 QAccessibleInterface *AccessibleFor(const QString &, QObject *object)
 {
+    if (QAccessibleInterface *form = FormAccessible(object))
+        return form;
     if (auto *label = dynamic_cast<TLabelWidget *>(object))
         return new TNamedAccessible(label, QAccessible::StaticText,
                                     [label] { return ToQString(label->Label().Caption()); });

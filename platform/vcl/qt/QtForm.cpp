@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "QtConvert.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -115,6 +116,15 @@ public:
 };
 
 }  // namespace
+
+QAccessibleInterface *FormAccessible(QObject *Object)
+{
+    // A scroll area tells screen readers only of its viewport and scroll
+    // bars; the docked controls beside them are the window's too.
+    if (auto *window = dynamic_cast<TFormWindow *>(Object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
 
 std::unique_ptr<TQtHandle> CreateFormHandle(TForm &Form)
 {

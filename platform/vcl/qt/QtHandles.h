@@ -37,6 +37,9 @@ class TLabel;
 
 // Screen readers get the names of the controls that paint themselves.
 void InstallAccessibility();
+class QAccessibleInterface;
+class QObject;
+QAccessibleInterface *FormAccessible(QObject *Object);
 // The control a label names is called by the label's text.
 void NameFocusControl(const TLabel &Label);
 

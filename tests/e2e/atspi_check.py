@@ -1,0 +1,89 @@
+"""What a screen reader reads of the running Portlotse, through AT-SPI.
+
+Presses "RS232-Diagnose" through its action, then checks that the eight fields
+are called COM 1 to COM 8 and carry their texts, and that the help texts and
+the banner can be read. Exits non-zero with a line for each failure."""
+import sys
+import time
+
+import pyatspi
+
+EXPECTED = ["vorhanden", "vorhanden"] + [" nicht verf\u00fcgbar"] * 6
+HELP = [
+    "Portlotse zeigt alle aktuell nicht ge\u00f6ffneten RS232 Schnittstellen des Rechners.",
+    "2. Starten Sie die RS232-Diagnose und merken Sie sich die verf\u00fcgbaren Ports",
+    "In der verwendeten Software  (z.B. Wendra 200) muss diese COM-Nr angew\u00e4hlt werden",
+]
+
+
+def find_app(name, seconds=20):
+    end = time.time() + seconds
+    while time.time() < end:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == name:
+                return app
+        time.sleep(0.2)
+    return None
+
+
+def walk(node):
+    yield node
+    for child in node:
+        if child is not None:
+            yield from walk(child)
+
+
+def text_of(node):
+    try:
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+    except NotImplementedError:
+        return None
+
+
+def main():
+    failures = []
+    app = find_app("Portlotse")
+    if app is None:
+        print("atspi: Portlotse never appeared on the accessibility bus")
+        return 1
+    nodes = list(walk(app))
+    button = next((n for n in nodes if n.getRoleName() == "push button" and n.name == "RS232-Diagnose"), None)
+    if button is None:
+        print("atspi: no button called RS232-Diagnose")
+        return 1
+    button.queryAction().doAction(0)
+
+    fields = {}
+    for _ in range(50):
+        time.sleep(0.1)
+        fields = {n.name: text_of(n) for n in walk(app) if n.getRoleName() == "text"}
+        if all(fields.get(f"COM {i + 1}") == EXPECTED[i] for i in range(8)):
+            break
+    for i in range(8):
+        name = f"COM {i + 1}"
+        if fields.get(name) != EXPECTED[i]:
+            failures.append(f"field {name!r}: {fields.get(name)!r}, expected {EXPECTED[i]!r}")
+    if len(fields) != 8:
+        failures.append(f"eight fields expected, found {sorted(fields)}")
+
+    texts = [n.name for n in walk(app) if n.getRoleName() in ("static", "label")]
+    for line in HELP:
+        if line not in texts:
+            failures.append(f"help text not readable: {line!r}")
+    bars = [n.name for n in walk(app) if n.getRoleName() == "status bar"]
+    if not bars or not bars[0].startswith("+++ ") or "Portlotse-Werkstatt" not in bars[0]:
+        failures.append(f"banner not readable: {bars!r}")
+    logos = [n.name for n in walk(app) if n.getRoleName() in ("image", "icon")]
+    if "Portlotse-Werkstatt" not in logos:
+        failures.append(f"logo unnamed: {logos!r}")
+
+    for failure in failures:
+        print("atspi:", failure)
+    print(f"atspi: {len(fields)} fields, {len(texts)} texts, banner {bars[:1]!r}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
