@@ -2,7 +2,9 @@
 """Draws Portlotse's own logo and program icon.
 
 logo.jpg: 220 x 58, baseline JFIF, 4:2:0, one interleaved scan (cjpeg's
-defaults, from libjpeg-turbo-progs). icon.png: 64 x 64, 16-colour palette.
+defaults, from libjpeg-turbo-progs). icon.png: 64 x 64, 16-colour palette;
+icon-48.png, icon-128.png and icon.svg: the same design for the desktop's
+icon theme.
 The outputs are committed; run this only to change the drawing.
 """
 import os
@@ -79,17 +81,19 @@ class Canvas:
         return bytes(data)
 
 
-def pilot_wheel(canvas, cx, cy, r, rim, hub):
-    """A ship's wheel: rim, eight spokes with handles, hub."""
-    canvas.disc(cx, cy, r, rim, inner=r - 3)
+def pilot_wheel(canvas, cx, cy, r, rim, hub, k=1.0):
+    """A ship's wheel: rim, eight spokes with handles, hub; strokes scaled by k."""
+    stroke = max(1, round(k))
+    canvas.disc(cx, cy, r, rim, inner=r - round(3 * k))
     directions = [(1, 0), (1, 1), (0, 1), (-1, 1), (-1, 0), (-1, -1), (0, -1), (1, -1)]
     for dx, dy in directions:
-        length = r + 4 if dx == 0 or dy == 0 else int((r + 4) * 0.71)
+        reach = r + round(4 * k)
+        length = reach if dx == 0 or dy == 0 else int(reach * 0.71)
         for t in range(length + 1):
-            canvas.box(cx + dx * t - 1, cy + dy * t - 1, cx + dx * t + 1, cy + dy * t + 1, rim)
-        canvas.disc(cx + dx * length, cy + dy * length, 2, rim)
-    canvas.disc(cx, cy, 5, hub)
-    canvas.disc(cx, cy, 2, WHITE)
+            canvas.box(cx + dx * t - stroke, cy + dy * t - stroke, cx + dx * t + stroke, cy + dy * t + stroke, rim)
+        canvas.disc(cx + dx * length, cy + dy * length, round(2 * k), rim)
+    canvas.disc(cx, cy, round(5 * k), hub)
+    canvas.disc(cx, cy, round(2 * k), WHITE)
 
 
 def logo():
@@ -101,18 +105,55 @@ def logo():
     return c
 
 
-def icon():
-    c = Canvas(64, 64, WHITE)
-    c.box(0, 0, 64, 64, SKY)
-    c.box(0, 44, 64, 64, NAVY)
-    pilot_wheel(c, 32, 28, 18, RED, YELLOW)
-    # A serial plug below the wheel: the thing the tool is about.
-    c.box(20, 50, 44, 60, (200, 200, 200))
-    for x in range(23, 42, 4):
-        c.box(x, 53, x + 2, 55, (0, 0, 0))
-    for x in range(25, 40, 4):
-        c.box(x, 56, x + 2, 58, (0, 0, 0))
+GRAY = (200, 200, 200)
+BLACK = (0, 0, 0)
+
+
+def icon_shapes():
+    """The icon in a 64-unit square: (kind, colour, numbers), drawn in order."""
+    shapes = [("box", SKY, (0, 0, 64, 64)), ("box", NAVY, (0, 44, 64, 64)),
+              ("wheel", RED, (32, 28, 18)),
+              # A serial plug below the wheel: the thing the tool is about.
+              ("box", GRAY, (20, 50, 44, 60))]
+    shapes += [("box", BLACK, (x, 53, x + 2, 55)) for x in range(23, 42, 4)]
+    shapes += [("box", BLACK, (x, 56, x + 2, 58)) for x in range(25, 40, 4)]
+    return shapes
+
+
+def icon(size=64):
+    k = size / 64
+    c = Canvas(size, size, WHITE)
+    for kind, colour, numbers in icon_shapes():
+        if kind == "box":
+            c.box(*(round(n * k) for n in numbers), colour)
+        else:
+            cx, cy, r = numbers
+            pilot_wheel(c, round(cx * k), round(cy * k), round(r * k), colour, YELLOW, k)
     return c
+
+
+def icon_svg():
+    """The same design as a scalable picture."""
+    def rgb(c):
+        return "#%02x%02x%02x" % c
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">']
+    for kind, colour, numbers in icon_shapes():
+        if kind == "box":
+            x0, y0, x1, y1 = numbers
+            parts.append('<rect x="%d" y="%d" width="%d" height="%d" fill="%s"/>' % (x0, y0, x1 - x0, y1 - y0, rgb(colour)))
+            continue
+        cx, cy, r = numbers
+        for i in range(8):
+            import math
+            a = i * math.pi / 4
+            ex, ey = cx + (r + 4) * math.cos(a), cy + (r + 4) * math.sin(a)
+            parts.append('<line x1="%d" y1="%d" x2="%.1f" y2="%.1f" stroke="%s" stroke-width="2"/>' % (cx, cy, ex, ey, rgb(colour)))
+            parts.append('<circle cx="%.1f" cy="%.1f" r="2" fill="%s"/>' % (ex, ey, rgb(colour)))
+        parts.append('<circle cx="%d" cy="%d" r="%.1f" fill="none" stroke="%s" stroke-width="3"/>' % (cx, cy, r - 1.5, rgb(colour)))
+        parts.append('<circle cx="%d" cy="%d" r="5" fill="%s"/>' % (cx, cy, rgb(YELLOW)))
+        parts.append('<circle cx="%d" cy="%d" r="2" fill="%s"/>' % (cx, cy, rgb(WHITE)))
+    parts.append("</svg>")
+    return "\n".join(parts) + "\n"
 
 
 def png_16_colours(canvas):
@@ -149,6 +190,11 @@ def main():
                         "-outfile", os.path.join(HERE, "logo.jpg"), ppm.name], check=True)
     with open(os.path.join(HERE, "icon.png"), "wb") as out:
         out.write(png_16_colours(icon()))
+    for size in (48, 128):
+        with open(os.path.join(HERE, "icon-%d.png" % size), "wb") as out:
+            out.write(png_16_colours(icon(size)))
+    with open(os.path.join(HERE, "icon.svg"), "w") as out:
+        out.write(icon_svg())
 
 
 if __name__ == "__main__":

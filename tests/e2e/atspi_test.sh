@@ -27,12 +27,20 @@ export DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILIT
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 
-# A session bus of our own; the accessibility bus is started on it by activation.
-exec dbus-run-session -- bash -c '
+# A session bus of our own; the accessibility bus is started on it by
+# activation. All of it runs in a session of its own, ended as a whole, so
+# that no bus daemon outlives the test (or holds the test's output open).
+setsid dbus-run-session -- bash -c '
   "$0" >"$1/portlotse.log" 2>&1 &
   app=$!
   status=0
   timeout 60 /usr/bin/python3 "$2/atspi_check.py" || status=$?
   kill $app 2>/dev/null; wait $app 2>/dev/null
   [ $status -eq 0 ] || cat "$1/portlotse.log" >&2
-  exit $status' "$portlotse" "$work" "$here"
+  exit $status' "$portlotse" "$work" "$here" >"$work/session.log" 2>&1 &
+session=$!
+status=0
+wait $session || status=$?
+pkill -KILL -s "$session" 2>/dev/null || true
+grep -v -e "Failed to set fd limit" -e "Activating service" -e "Successfully activated" "$work/session.log" || true
+exit $status

@@ -115,7 +115,7 @@ TQtWidgetSet::TQtWidgetSet() : FProgramPath(ProgramPath())
     FQt = std::make_unique<QApplication>(FArgc, FArgv);
     qInstallMessageHandler(previous);
     QApplication::setApplicationName(ToQString(Application->Title()));
-    QApplication::setDesktopFileName(ToQString(Application->Title()).toLower());
+    QApplication::setDesktopFileName(VCL_DESKTOP_FILE_NAME);
     if (QStyle *style = QStyleFactory::create("Windows"))
         QApplication::setStyle(style);
     // The window's colours are its description's: the system colours it names
