@@ -1,6 +1,5 @@
 #include "FormText.h"
 
-#include "CodePage.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -9,7 +8,7 @@ namespace {
 
 class TParser {
 public:
-    explicit TParser(std::string_view text) : text_(text) {}
+    TParser(std::string_view text, const TCodeUnitToAnsi &toAnsi) : text_(text), toAnsi_(toAnsi) {}
 
     TFormObject Document()
     {
@@ -23,6 +22,7 @@ public:
 
 private:
     std::string_view text_;
+    const TCodeUnitToAnsi &toAnsi_;
     std::size_t pos_ = 0;
     int line_ = 1;
 
@@ -256,7 +256,7 @@ private:
         unsigned long code = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
         if (digits.size() > 5 || code > 0xFFFF)
             Fail("a character code up to 65535");
-        auto byte = CodeUnitToAnsi(static_cast<char16_t>(code));
+        auto byte = toAnsi_(static_cast<char16_t>(code));
         if (!byte)
             Fail("a character that Windows-1252 can hold");
         bytes += *byte;
@@ -379,7 +379,10 @@ private:
 
 }  // namespace
 
-TFormObject ParseFormText(std::string_view Text) { return TParser(Text).Document(); }
+TFormObject ParseFormText(std::string_view Text, const TCodeUnitToAnsi &ToAnsi)
+{
+    return TParser(Text, ToAnsi).Document();
+}
 
 const char *KindName(TFormValue::TKind Kind)
 {

@@ -15,6 +15,8 @@
 #include "System.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,9 +55,13 @@ struct TFormObject {
     std::vector<TFormObject> Children;
 };
 
+// The Windows-1252 byte for one UTF-16 code unit (a #nnn code), if the code
+// page has it.
+using TCodeUnitToAnsi = std::function<std::optional<char>(char16_t Unit)>;
+
 // Parses one top-level object. Throws EParserError naming the line and what
 // was expected.
-TFormObject ParseFormText(std::string_view Text);
+TFormObject ParseFormText(std::string_view Text, const TCodeUnitToAnsi &ToAnsi);
 
 // What a kind is called in messages: "an integer", "a string", ...
 const char *KindName(TFormValue::TKind Kind);

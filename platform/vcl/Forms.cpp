@@ -40,7 +40,7 @@ bool TForm::ReadProperty(TReader &Reader, const TFormProperty &Property)
 
 void TForm::LoadFromText(std::string_view Description, const TPublished &Published)
 {
-    TFormObject tree = ParseFormText(Description);
+    TFormObject tree = ParseFormText(Description, [](char16_t Unit) { return WidgetSet().AnsiFromUnicode(Unit); });
     TReader(*this, Published).Read(tree);
     ScaleToScreen();
     DoneLoading(*this);

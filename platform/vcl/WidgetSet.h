@@ -35,6 +35,9 @@ public:
     // A font's text height (ascent plus descent) and a text's advance.
     virtual int TextHeight(const TFont &Font) = 0;
     virtual int TextWidth(const TFont &Font, const AnsiString &Text) = 0;
+    // The Windows-1252 byte for one UTF-16 code unit, if the code page has
+    // it: the system's own converter, as the widget set draws the texts with it.
+    virtual std::optional<char> AnsiFromUnicode(char16_t Unit) = 0;
 
     // Makes the control's window-system object once its parent has one, with
     // the control's whole state; from then on each change is told.

@@ -2,7 +2,7 @@
 #include "window_fixture.h"
 #include "QtWidgetSet.h"
 
-#include "CodePage.h"
+#include "QtConvert.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -36,8 +36,7 @@ TEST_F(MainWindow, LabelsTheBannerAndTheLogoAreReadable)
         QAccessible::Role role;
         QString name;
     };
-    const QString banner = QString::fromUtf8(
-        AnsiToUtf8(Form1->StatusBar1->Panels()[0].Text.Bytes()));
+    const QString banner = ToQString(Form1->StatusBar1->Panels()[0].Text);
     for (const Case &c : {Case{Form1->Label2, QAccessible::StaticText,
                                QString::fromUtf8("Portlotse zeigt alle aktuell nicht ge\xC3\xB6" "ffneten RS232 Schnittstellen des Rechners.")},
                           Case{Form1->Label1, QAccessible::StaticText, "COM 1"},

@@ -1,5 +1,6 @@
 // The logo as the program holds it, inside the window description.
 #include "FormText.h"
+#include "Forms.h"
 
 #include <QFile>
 
@@ -26,7 +27,8 @@ std::vector<std::uint8_t> PictureData()
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("no TForm1 description in the program");
     QByteArray text = file.readAll();
-    TFormObject form = ParseFormText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    TFormObject form = ParseFormText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                                     [](char16_t Unit) { return WidgetSet().AnsiFromUnicode(Unit); });
     const TFormObject *image = Find(form, "Image1");
     if (!image)
         throw std::runtime_error("no Image1");

@@ -1,5 +1,6 @@
 #include "recording_widget_set.h"
 
+#include "CodePage.h"
 #include "Forms.h"
 
 #include <algorithm>
@@ -37,6 +38,8 @@ int TRecordingWidgetSet::Count(const std::string &What, const std::string &Contr
 int TRecordingWidgetSet::TextHeight(const TFont &Font) { return std::abs(Font.Height()) + 3; }
 
 int TRecordingWidgetSet::TextWidth(const TFont &, const AnsiString &Text) { return 6 * Text.Length(); }
+
+std::optional<char> TRecordingWidgetSet::AnsiFromUnicode(char16_t Unit) { return CodeUnitToAnsi(Unit); }
 
 std::unique_ptr<TWSHandle> TRecordingWidgetSet::CreateHandle(TControl &Control)
 {

@@ -24,6 +24,7 @@ public:
     int ColorDepth() override { return 24; }
     int TextHeight(const TFont &Font) override;
     int TextWidth(const TFont &Font, const AnsiString &Text) override;
+    std::optional<char> AnsiFromUnicode(char16_t Unit) override;
 
     std::unique_ptr<TWSHandle> CreateHandle(TControl &Control) override;
     void Changed(TControl &Control, TWSChange What) override;

@@ -1,5 +1,6 @@
 // The text form format: what the reader takes, and what it refuses with the line.
 #include "FormText.h"
+#include "Forms.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST(FormText, GoodInputs)
         SCOPED_TRACE(c.what);
         TFormObject object;
         try {
-            object = ParseFormText(c.text);
+            object = ParseFormText(c.text, [](char16_t Unit) { return WidgetSet().AnsiFromUnicode(Unit); });
         } catch (const std::exception &error) {
             ADD_FAILURE() << error.what();
             continue;
@@ -129,7 +130,7 @@ TEST(FormText, MalformedInputsNameTheLineAndWhatWasExpected)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            ParseFormText(c.text);
+            ParseFormText(c.text, [](char16_t Unit) { return WidgetSet().AnsiFromUnicode(Unit); });
             ADD_FAILURE() << "accepted";
         } catch (const EParserError &error) {
             EXPECT_EQ(std::string(error.what()).substr(0, std::strlen(c.message)), c.message);

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyle>
@@ -41,15 +42,11 @@ QFont ToQFont(const TFont &Font)
     return font;
 }
 
-QString ToQString(const AnsiString &Text)
-{
-    return QString::fromUtf8(AnsiToUtf8(Text.Bytes()));
-}
+QString ToQString(const AnsiString &Text) { return QString::fromUtf8(AnsiToUtf8(Text.Bytes())); }
 
-AnsiString FromQString(const QString &Text)
-{
-    return AnsiString(Utf8ToAnsi(Text.toUtf8().toStdString()));
-}
+std::optional<char> ToAnsi(char16_t Unit) { return CodeUnitToAnsi(Unit); }
+
+AnsiString FromQString(const QString &Text) { return AnsiString(Utf8ToAnsi(Text.toUtf8().toStdString())); }
 
 QImage ToQImage(const TBitmap &Bitmap)
 {

@@ -8,9 +8,13 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 QColor ToQColor(TColor Color);
 QFont ToQFont(const TFont &Font);
 QString ToQString(const AnsiString &Text);
+// Characters the code page cannot hold become '?'.
 AnsiString FromQString(const QString &Text);
+std::optional<char> ToAnsi(char16_t Unit);
 // A copy of the bitmap's pixels, as Qt paints them.
 QImage ToQImage(const TBitmap &Bitmap);

@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QScrollArea>
 
 namespace {
@@ -138,8 +140,12 @@ std::unique_ptr<TQtHandle> CreateFormHandle(TForm &Form)
         size = size.boundedTo(screen->availableGeometry().size());
     window->move(Form.Left(), Form.Top());
     window->resize(size);
-    QIcon icon(":/icons/MAINICON.png");
+    // Qt's own PNG reader, named: looking the format up would load every
+    // image plugin (and Qt SVG) at start-up.
+    QImageReader reader(":/icons/MAINICON.png", "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage icon = reader.read();
     if (!icon.isNull())
-        window->setWindowIcon(icon);
+        window->setWindowIcon(QPixmap::fromImage(icon));
     return std::make_unique<TFormHandle>(window);
 }

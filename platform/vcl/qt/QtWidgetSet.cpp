@@ -162,6 +162,8 @@ int TQtWidgetSet::TextWidth(const TFont &Font, const AnsiString &Text)
     return QFontMetrics(ToQFont(Font)).horizontalAdvance(ToQString(Text));
 }
 
+std::optional<char> TQtWidgetSet::AnsiFromUnicode(char16_t Unit) { return ToAnsi(Unit); }
+
 std::unique_ptr<TWSHandle> TQtWidgetSet::CreateHandle(TControl &Control)
 {
     std::unique_ptr<TQtHandle> handle;

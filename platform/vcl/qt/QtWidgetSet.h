@@ -19,6 +19,7 @@ public:
     int ColorDepth() override;
     int TextHeight(const TFont &Font) override;
     int TextWidth(const TFont &Font, const AnsiString &Text) override;
+    std::optional<char> AnsiFromUnicode(char16_t Unit) override;
 
     std::unique_ptr<TWSHandle> CreateHandle(TControl &Control) override;
     void Changed(TControl &Control, TWSChange What) override;

@@ -1,4 +1,5 @@
-// Windows-1252 <-> UTF-8, through the C library's iconv.
+// Windows-1252 <-> UTF-8, through the C library's iconv: lighter at start-up
+// than Qt's ICU converters, and no window system in it.
 #pragma once
 
 #include <optional>
