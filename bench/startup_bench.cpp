@@ -1,22 +1,24 @@
 // Start to first painted frame and peak memory of Portlotse, each against a
 // bare Qt window with the same widgets, on one Xvfb.
-// The frame counts as painted when the first result field shows its yellow
-// at its designed place on the screen.
-#include "bench_support.h"
+// The first frame is the first damage the X server reports on a window the
+// program creates after which the first result field shows its yellow where
+// it was designed: watched through X events, not by polling the screen, so
+// that the watcher takes no time from the program it measures.
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
-
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,8 @@
 extern char **environ;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Sample {
     double startupMs;
@@ -40,35 +44,101 @@ long PeakKb(pid_t pid)
     return -1;
 }
 
-bool FieldIsYellow(QScreen *screen)
-{
-    const QImage pixel = screen->grabWindow(0, 120 + 560 + 48 + 96, 154 + 48 + 27 + 9, 1, 1).toImage();
-    return !pixel.isNull() && pixel.pixelColor(0, 0) == QColor(255, 255, 0);
-}
+class Watcher {
+public:
+    Watcher()
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection_)) {
+            std::fprintf(stderr, "startup_bench: no X display\n");
+            std::exit(2);
+        }
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const xcb_query_extension_reply_t *damage = xcb_get_extension_data(connection_, &xcb_damage_id);
+        if (!damage || !damage->present) {
+            std::fprintf(stderr, "startup_bench: the X server has no DAMAGE extension\n");
+            std::exit(2);
+        }
+        damageEvent_ = damage->first_event + XCB_DAMAGE_NOTIFY;
+        free(xcb_damage_query_version_reply(connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+    }
+    ~Watcher() { xcb_disconnect(connection_); }
 
-Sample Start(const char *program, QScreen *screen)
+    // Waits for the first damage to a window made since the last call;
+    // false after `limit`.
+    bool FirstFrame(Clock::duration limit)
+    {
+        const auto end = Clock::now() + limit;
+        for (;;) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(connection_)) {
+                const int type = event->response_type & 0x7F;
+                if (type == XCB_CREATE_NOTIFY) {
+                    auto *created = reinterpret_cast<xcb_create_notify_event_t *>(event);
+                    xcb_damage_create(connection_, xcb_generate_id(connection_), created->window,
+                                      XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    xcb_flush(connection_);
+                }
+                free(event);
+                if (type == damageEvent_ && FieldIsYellow())
+                    return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            poll(&fd, 1, static_cast<int>(left.count()));
+        }
+    }
+
+    // Drops whatever the last program's windows reported.
+    void Drain()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection_))
+            free(event);
+    }
+
+private:
+    // Both windows put their first field at the same place of the screen.
+    bool FieldIsYellow()
+    {
+        const int16_t x = 120 + 560 + 48 + 96, y = 154 + 48 + 27 + 9;
+        xcb_get_image_reply_t *image = xcb_get_image_reply(
+            connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x, y, 1, 1, ~0u), nullptr);
+        if (!image)
+            return false;
+        const uint8_t *pixel = xcb_get_image_data(image);  // blue, green, red at 24 bits
+        const bool yellow = xcb_get_image_data_length(image) >= 3 && pixel[0] == 0 && pixel[1] == 255 && pixel[2] == 255;
+        free(image);
+        return yellow;
+    }
+
+    xcb_connection_t *connection_;
+    xcb_window_t root_;
+    int damageEvent_ = 0;
+};
+
+Sample Start(const char *program, Watcher &watcher)
 {
     char *argv[] = {const_cast<char *>(program), nullptr};
-    auto start = std::chrono::steady_clock::now();
+    watcher.Drain();
+    const auto start = Clock::now();
     pid_t pid;
     if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) {
         std::perror(program);
         std::exit(1);
     }
-    while (!FieldIsYellow(screen)) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
-            std::fprintf(stderr, "%s showed no window\n", program);
-            std::exit(1);
-        }
+    if (!watcher.FirstFrame(std::chrono::seconds(20))) {
+        std::fprintf(stderr, "%s showed no window\n", program);
+        std::exit(1);
     }
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    long peak = PeakKb(pid);
+    const long peak = PeakKb(pid);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-    // The next run must not see this one's window.
-    while (FieldIsYellow(screen))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return {ms, peak};
 }
 
@@ -82,17 +152,17 @@ double Median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PORTLOTSE BARE_WINDOW (on an X display)\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PORTLOTSE BARE_WINDOW [RUNS] (on an X display)\n", argv[0]);
         return 2;
     }
-    QGuiApplication app(argc, argv);
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const int runs = 31;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 31;
+    Watcher watcher;
     std::vector<double> ours, bare, oursKb, bareKb;
     for (int i = 0; i < runs; ++i) {
-        Sample a = Start(argv[1], screen);
-        Sample b = Start(argv[2], screen);
+        // The two take turns, so that both see the same machine.
+        Sample a = Start(argv[1], watcher);
+        Sample b = Start(argv[2], watcher);
         ours.push_back(a.startupMs);
         oursKb.push_back(static_cast<double>(a.peakKb));
         bare.push_back(b.startupMs);
