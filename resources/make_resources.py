@@ -3,8 +3,8 @@
 
 logo.jpg: 220 x 58, baseline JFIF, 4:2:0, one interleaved scan (cjpeg's
 defaults, from libjpeg-turbo-progs). icon.png: 64 x 64, 16-colour palette;
-icon-48.png, icon-128.png and icon.svg: the same design for the desktop's
-icon theme.
+icon.ico: the same 64 x 64 picture for Windows; icon-48.png, icon-128.png and
+icon.svg: the same design for the desktop's icon theme.
 The outputs are committed; run this only to change the drawing.
 """
 import os
@@ -182,6 +182,30 @@ def png_16_colours(canvas):
             + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
+def ico_16_colours(canvas):
+    """The icon as a Windows .ico: one 4-bit DIB with its opaque mask."""
+    palette = []
+    for row in canvas.pixels:
+        for colour in row:
+            if colour not in palette:
+                palette.append(colour)
+    while len(palette) < 16:
+        palette.append((0, 0, 0))
+    w, h = canvas.width, canvas.height
+    xor = bytearray()
+    for row in reversed(canvas.pixels):  # bottom-up
+        indices = [palette.index(colour) for colour in row]
+        line = bytearray(indices[i] << 4 | indices[i + 1] for i in range(0, w, 2))
+        xor += line + bytes(-len(line) % 4)
+    mask_line = (w + 31) // 32 * 4
+    mask = bytes(mask_line * h)  # all opaque
+    header = struct.pack("<IiiHHIIiiII", 40, w, h * 2, 1, 4, 0, len(xor) + len(mask), 0, 0, 16, 0)
+    colours = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+    image = header + colours + bytes(xor) + mask
+    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", w % 256, h % 256, 16, 0, 1, 4, len(image), 22)
+    return directory + image
+
+
 def main():
     with tempfile.NamedTemporaryFile(suffix=".ppm") as ppm:
         ppm.write(logo().ppm())
@@ -193,6 +217,8 @@ def main():
     for size in (48, 128):
         with open(os.path.join(HERE, "icon-%d.png" % size), "wb") as out:
             out.write(png_16_colours(icon(size)))
+    with open(os.path.join(HERE, "icon.ico"), "wb") as out:
+        out.write(ico_16_colours(icon()))
     with open(os.path.join(HERE, "icon.svg"), "w") as out:
         out.write(icon_svg())
 

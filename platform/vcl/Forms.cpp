@@ -252,5 +252,5 @@ void TApplication::ShowException(const std::exception &E)
 {
     std::fprintf(stderr, "%s: %s\n", Title().c_str(), E.what());
     if (FWidgetSet)
-        FWidgetSet->MessageBox(FMainForm, Title(), AnsiString(E.what()));
+        FWidgetSet->ShowMessageBox(FMainForm, Title(), AnsiString(E.what()));
 }

@@ -28,6 +28,7 @@ bool ColorFromIdent(const std::string &Ident, TColor &Color)
     return false;
 }
 
+#ifndef _WIN32
 int MulDiv(int a, int b, int c)
 {
     if (c == 0)
@@ -38,6 +39,7 @@ int MulDiv(int a, int b, int c)
                                                  : -((std::llabs(product) + half) / std::llabs(c));
     return static_cast<int>(result);
 }
+#endif
 
 int TFont::Size(int PixelsPerInch) const { return -MulDiv(FHeight, 72, PixelsPerInch); }
 

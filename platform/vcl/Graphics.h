@@ -46,8 +46,11 @@ private:
     int bits_ = 0;
 };
 
+// Windows' own values (wingdi.h defines them as macros).
+#ifndef ANSI_CHARSET
 constexpr int DEFAULT_CHARSET = 1;
 constexpr int ANSI_CHARSET = 0;
+#endif
 
 class TFont {
 public:
@@ -84,8 +87,13 @@ private:
     int FCharset = DEFAULT_CHARSET;
 };
 
-// Windows' MulDiv: a * b / c, rounded half away from zero.
+// Windows' MulDiv: a * b / c, rounded half away from zero. On Windows it is
+// kernel32's own.
+#ifdef _WIN32
+extern "C" __declspec(dllimport) int __stdcall MulDiv(int nNumber, int nNumerator, int nDenominator);
+#else
 int MulDiv(int a, int b, int c);
+#endif
 
 // Decoded pixels, as a widget set paints them: rows of Width * 3 bytes (red,
 // green, blue) at 24 bits per pixel, or of Width indices into Palette at 8.

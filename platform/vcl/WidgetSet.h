@@ -57,7 +57,7 @@ public:
     // The description of a form class that the program holds, if any.
     virtual std::optional<std::string> FormResource(const std::string &ClassName) = 0;
 
-    virtual void MessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text) = 0;
+    virtual void ShowMessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text) = 0;
     // Runs `Action` from the loop, after the event being handled.
     virtual void Post(std::function<void()> Action) = 0;
     // The message loop, until Terminate.

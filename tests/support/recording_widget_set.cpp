@@ -84,7 +84,7 @@ std::optional<std::string> TRecordingWidgetSet::FormResource(const std::string &
     return found->second;
 }
 
-void TRecordingWidgetSet::MessageBox(TForm *, const AnsiString &Caption, const AnsiString &Text)
+void TRecordingWidgetSet::ShowMessageBox(TForm *, const AnsiString &Caption, const AnsiString &Text)
 {
     Calls.push_back("message " + Caption.Bytes() + ": " + Text.Bytes());
 }

@@ -240,7 +240,7 @@ std::optional<std::string> TQtWidgetSet::FormResource(const std::string &ClassNa
     return file.readAll().toStdString();
 }
 
-void TQtWidgetSet::MessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text)
+void TQtWidgetSet::ShowMessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text)
 {
     QWidget *parent = Owner ? QtWidget(*Owner) : nullptr;
     QMessageBox::critical(parent, ToQString(Caption), ToQString(Text));

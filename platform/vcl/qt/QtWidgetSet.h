@@ -32,7 +32,7 @@ public:
     void CloseForm(TForm &Form) override;
     std::optional<std::string> FormResource(const std::string &ClassName) override;
 
-    void MessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text) override;
+    void ShowMessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text) override;
     void Post(std::function<void()> Action) override;
     void Run() override;
     void Terminate() override;

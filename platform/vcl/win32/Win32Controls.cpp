@@ -1,0 +1,278 @@
+// Labels, edit fields, buttons, group boxes, images and the status bar as Win32 windows.
+#include "Win32Handles.h"
+
+#include "ComCtrls.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "StdCtrls.h"
+#include "Win32Text.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace {
+
+constexpr wchar_t LabelClass[] = L"TVclLabel";
+constexpr wchar_t ImageClass[] = L"TVclImage";
+int NextId = 100;  // control IDs: none is IDOK or IDCANCEL
+
+// Draws the label's lines itself, so they break exactly where the model broke them.
+void PaintLabel(HWND wnd, const TLabel &label)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(wnd, &paint);
+    TWin32Handle *handle = Win32Handle(label);
+    if (!handle) {
+        EndPaint(wnd, &paint);
+        return;
+    }
+    RECT all;
+    GetClientRect(wnd, &all);
+    FillRect(dc, &all, handle->Brush());
+    HGDIOBJ old = SelectObject(dc, handle->Font());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ToColorRef(label.ShownFont().Color()));
+    TEXTMETRICW metrics;
+    GetTextMetricsW(dc, &metrics);
+    int y = 0;
+    for (const AnsiString &line : label.Lines()) {
+        const std::wstring text = ToWide(line);
+        TextOutW(dc, 0, y, text.c_str(), static_cast<int>(text.size()));
+        y += metrics.tmHeight;
+    }
+    SelectObject(dc, old);
+    EndPaint(wnd, &paint);
+}
+
+// The decoded bitmap at the top-left corner, opaque, at its own size.
+void PaintImage(HWND wnd, TImage &image)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(wnd, &paint);
+    RECT all;
+    GetClientRect(wnd, &all);
+    if (TWin32Handle *handle = Win32Handle(image))
+        FillRect(dc, &all, handle->Brush());
+    if (const TBitmap *bitmap = image.BitmapToPaint()) {
+        // DIB rows: bottom-up is not needed with a negative height; each row
+        // padded to four bytes, colours in blue, green, red order.
+        const int bits = bitmap->BitsPerPixel;
+        const int stride = (bitmap->RowBytes() + 3) & ~3;
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride) * bitmap->Height);
+        for (int y = 0; y < bitmap->Height; ++y) {
+            const std::uint8_t *from = bitmap->Pixels.data() + static_cast<std::size_t>(y) * bitmap->RowBytes();
+            std::uint8_t *to = rows.data() + static_cast<std::size_t>(y) * stride;
+            if (bits == 8) {
+                std::copy(from, from + bitmap->Width, to);
+            } else {
+                for (int x = 0; x < bitmap->Width; ++x) {
+                    to[3 * x] = from[3 * x + 2];
+                    to[3 * x + 1] = from[3 * x + 1];
+                    to[3 * x + 2] = from[3 * x];
+                }
+            }
+        }
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colors[256];
+        } info{};
+        info.header.biSize = sizeof info.header;
+        info.header.biWidth = bitmap->Width;
+        info.header.biHeight = -bitmap->Height;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = static_cast<WORD>(bits);
+        info.header.biCompression = BI_RGB;
+        HPALETTE palette = nullptr, oldPalette = nullptr;
+        if (bits == 8) {
+            info.header.biClrUsed = static_cast<DWORD>(bitmap->Palette.size());
+            std::vector<std::uint8_t> logical(sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY));
+            auto *entries = reinterpret_cast<LOGPALETTE *>(logical.data());
+            entries->palVersion = 0x300;
+            entries->palNumEntries = static_cast<WORD>(bitmap->Palette.size());
+            for (std::size_t i = 0; i < bitmap->Palette.size(); ++i) {
+                const TBitmap::TRGB c = bitmap->Palette[i];
+                info.colors[i] = RGBQUAD{c.Blue, c.Green, c.Red, 0};
+                entries->palPalEntry[i] = PALETTEENTRY{c.Red, c.Green, c.Blue, 0};
+            }
+            // On a screen of 256 colours the picture's own palette is realised.
+            palette = CreatePalette(entries);
+            oldPalette = SelectPalette(dc, palette, FALSE);
+            RealizePalette(dc);
+        }
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(bitmap->Width), static_cast<DWORD>(bitmap->Height), 0, 0, 0,
+                          static_cast<UINT>(bitmap->Height), rows.data(), reinterpret_cast<BITMAPINFO *>(&info),
+                          DIB_RGB_COLORS);
+        if (palette) {
+            SelectPalette(dc, oldPalette, FALSE);
+            DeleteObject(palette);
+        }
+    }
+    EndPaint(wnd, &paint);
+}
+
+LRESULT CALLBACK PaintedProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_ERASEBKGND)
+        return 1;  // the paint covers everything
+    if (message != WM_PAINT)
+        return DefWindowProcW(wnd, message, wParam, lParam);
+    bool painted = false;
+    Guarded([&] {
+        TControl *control = ControlOf(wnd);
+        if (auto *label = dynamic_cast<TLabel *>(control)) {
+            PaintLabel(wnd, *label);
+            painted = true;
+        } else if (auto *image = dynamic_cast<TImage *>(control)) {
+            PaintImage(wnd, *image);
+            painted = true;
+        }
+    });
+    return painted ? 0 : DefWindowProcW(wnd, message, wParam, lParam);
+}
+
+// Group boxes hold controls: they answer for their children's clicks and colours.
+LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    LRESULT result = 0;
+    bool handled = false;
+    Guarded([&] { handled = ContainerMessage(wnd, message, wParam, lParam, result); });
+    if (handled)
+        return result;
+    if (message == WM_ERASEBKGND) {
+        // The box takes its parent's white, inside its frame too.
+        if (TControl *control = ControlOf(wnd)) {
+            RECT all;
+            GetClientRect(wnd, &all);
+            FillRect(reinterpret_cast<HDC>(wParam), &all, Win32Handle(*control)->Brush());
+            return 1;
+        }
+    }
+    return DefSubclassProc(wnd, message, wParam, lParam);
+}
+
+class TStatusBarHandle : public TWin32Handle {
+public:
+    using TWin32Handle::TWin32Handle;
+
+    void Apply(TControl &Control, TWSChange What) override
+    {
+        auto &bar = static_cast<TStatusBar &>(Control);
+        switch (What) {
+        case TWSChange::Text:
+            SetPanels(bar);
+            break;
+        case TWSChange::Color:
+            SendMessageW(FWnd, SB_SETBKCOLOR, 0, static_cast<LPARAM>(ToColorRef(bar.ShownColor())));
+            break;
+        case TWSChange::Font:
+            // The system's status-bar font, not the window's.
+            if (!bar.UseSystemFont())
+                TWin32Handle::Apply(Control, What);
+            break;
+        default:
+            TWin32Handle::Apply(Control, What);
+            break;
+        }
+    }
+
+    void SetPanels(const TStatusBar &bar)
+    {
+        std::vector<int> rights;
+        for (const auto &span : bar.PanelSpans())
+            rights.push_back(span.second);
+        if (!rights.empty())
+            rights.back() = -1;  // the last panel reaches the bar's right end
+        SendMessageW(FWnd, SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
+        for (std::size_t i = 0; i < bar.Panels().size(); ++i) {
+            const TStatusPanel &panel = bar.Panels()[i];
+            // A tab before the text centres it, two put it on the right.
+            std::wstring text = panel.Alignment == taCenter ? L"\t"
+                                : panel.Alignment == taRightJustify ? L"\t\t" : L"";
+            text += ToWide(panel.Text);
+            const WPARAM bevel = panel.Bevel == pbNone ? SBT_NOBORDERS : panel.Bevel == pbRaised ? SBT_POPOUT : 0;
+            SendMessageW(FWnd, SB_SETTEXTW, i | bevel, reinterpret_cast<LPARAM>(text.c_str()));
+        }
+    }
+};
+
+class TEditHandle : public TWin32Handle {
+public:
+    using TWin32Handle::TWin32Handle;
+
+    void Apply(TControl &Control, TWSChange What) override
+    {
+        if (What == TWSChange::Text) {
+            const std::wstring text = ToWide(Control.TControl::Text());
+            if (FromWide(WindowText()) != Control.TControl::Text())
+                SetWindowTextW(FWnd, text.c_str());
+            return;
+        }
+        TWin32Handle::Apply(Control, What);
+    }
+
+    std::wstring WindowText() const
+    {
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(FWnd)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(GetWindowTextW(FWnd, text.data(), static_cast<int>(text.size()))));
+        return text;
+    }
+};
+
+HWND Child(const wchar_t *windowClass, DWORD style, DWORD exStyle, HWND parent)
+{
+    return CreateWindowExW(exStyle, windowClass, L"", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(NextId++)), GetModuleHandleW(nullptr),
+                           nullptr);
+}
+
+}  // namespace
+
+void RegisterControlClasses()
+{
+    WNDCLASSW painted{};
+    painted.lpfnWndProc = PaintedProc;
+    painted.hInstance = GetModuleHandleW(nullptr);
+    painted.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    painted.lpszClassName = LabelClass;
+    RegisterClassW(&painted);
+    painted.lpszClassName = ImageClass;
+    RegisterClassW(&painted);
+}
+
+std::unique_ptr<TWin32Handle> CreateControlHandle(TControl &Control, HWND Parent)
+{
+    std::unique_ptr<TWin32Handle> handle;
+    if (dynamic_cast<TLabel *>(&Control)) {
+        handle = std::make_unique<TWin32Handle>(Child(LabelClass, 0, 0, Parent));
+    } else if (dynamic_cast<TEdit *>(&Control)) {
+        handle = std::make_unique<TEditHandle>(
+            Child(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, Parent));
+    } else if (dynamic_cast<TButton *>(&Control)) {
+        handle = std::make_unique<TWin32Handle>(Child(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, Parent));
+    } else if (dynamic_cast<TGroupBox *>(&Control)) {
+        HWND box = Child(L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, Parent);
+        SetWindowSubclass(box, GroupBoxProc, 1, 0);
+        handle = std::make_unique<TWin32Handle>(box);
+    } else if (dynamic_cast<TImage *>(&Control)) {
+        handle = std::make_unique<TWin32Handle>(Child(ImageClass, 0, 0, Parent));
+    } else if (auto *bar = dynamic_cast<TStatusBar *>(&Control)) {
+        const DWORD grip = bar->SizeGrip() ? SBARS_SIZEGRIP : 0;
+        handle = std::make_unique<TStatusBarHandle>(
+            Child(STATUSCLASSNAMEW, grip | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0, Parent));
+        if (bar->UseSystemFont()) {
+            NONCLIENTMETRICSW metrics{};
+            metrics.cbSize = sizeof metrics;
+            if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+                static HFONT statusFont = CreateFontIndirectW(&metrics.lfStatusFont);
+                SendMessageW(handle->Wnd(), WM_SETFONT, reinterpret_cast<WPARAM>(statusFont), FALSE);
+            }
+        }
+    } else {
+        throw Exception("the Win32 widget set has no window for " + Control.ClassName());
+    }
+    if (!handle->Wnd())
+        throw Exception("cannot create the window of " + Control.Name().Bytes());
+    BindControl(handle->Wnd(), Control);
+    return handle;
+}

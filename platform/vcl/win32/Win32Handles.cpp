@@ -1,0 +1,150 @@
+#include "Win32Handles.h"
+
+#include "Forms.h"
+#include "StdCtrls.h"
+#include "Win32Text.h"
+
+#include <array>
+#include <cstdio>
+
+TWin32Handle::~TWin32Handle()
+{
+    if (IsWindow(FWnd))
+        DestroyWindow(FWnd);
+    if (FFont)
+        DeleteObject(FFont);
+    if (FBrush)
+        DeleteObject(FBrush);
+}
+
+HWND TWin32Handle::ChildParent(const TControl &) const { return FWnd; }
+
+void TWin32Handle::Apply(TControl &Control, TWSChange What)
+{
+    switch (What) {
+    case TWSChange::Bounds:
+        SetWindowPos(FWnd, nullptr, Control.Left(), Control.Top(), Control.Width(), Control.Height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+    case TWSChange::Text:
+        SetWindowTextW(FWnd, ToWide(Control.TControl::Text()).c_str());
+        // An autosized control's bounds follow its text.
+        SetWindowPos(FWnd, nullptr, Control.Left(), Control.Top(), Control.Width(), Control.Height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(FWnd, nullptr, TRUE);
+        break;
+    case TWSChange::Color:
+        UpdateBrush(Control);
+        InvalidateRect(FWnd, nullptr, TRUE);
+        break;
+    case TWSChange::Font:
+        UpdateFont(Control);
+        SendMessageW(FWnd, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), TRUE);
+        InvalidateRect(FWnd, nullptr, TRUE);
+        break;
+    case TWSChange::Visible:
+        ShowWindow(FWnd, Control.Visible() ? SW_SHOWNA : SW_HIDE);
+        break;
+    case TWSChange::Repaint:
+        InvalidateRect(FWnd, nullptr, TRUE);
+        break;
+    }
+}
+
+void TWin32Handle::ApplyAll(TControl &Control)
+{
+    UpdateBrush(Control);
+    UpdateFont(Control);
+    for (TWSChange what : std::array{TWSChange::Font, TWSChange::Color, TWSChange::Text, TWSChange::Bounds,
+                                     TWSChange::Visible})
+        Apply(Control, what);
+}
+
+void TWin32Handle::UpdateBrush(const TControl &Control)
+{
+    if (FBrush)
+        DeleteObject(FBrush);
+    FBrush = CreateSolidBrush(ToColorRef(Control.ShownColor()));
+}
+
+void TWin32Handle::UpdateFont(const TControl &Control)
+{
+    if (FFont)
+        DeleteObject(FFont);
+    FFont = MakeFont(Control.ShownFont());
+}
+
+TWin32Handle *Win32Handle(const TControl &Control) { return static_cast<TWin32Handle *>(Control.Handle()); }
+
+TControl *ControlOf(HWND Wnd) { return reinterpret_cast<TControl *>(GetWindowLongPtrW(Wnd, GWLP_USERDATA)); }
+
+void BindControl(HWND Wnd, TControl &Control)
+{
+    SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Control));
+}
+
+COLORREF ToColorRef(TColor Color)
+{
+    auto value = static_cast<std::uint32_t>(Color);
+    // System colours are the system's own: Windows' scheme is the window's.
+    if (value & 0x80000000u)
+        return GetSysColor(static_cast<int>(value & 0xFF));
+    return static_cast<COLORREF>(value & 0xFFFFFF);
+}
+
+HFONT MakeFont(const TFont &Font)
+{
+    const std::wstring face = ToWide(Font.Name());
+    return CreateFontW(Font.Height(), 0, 0, 0, Font.Style().Contains(fsBold) ? FW_BOLD : FW_NORMAL,
+                       Font.Style().Contains(fsItalic), Font.Style().Contains(fsUnderline),
+                       Font.Style().Contains(fsStrikeOut), static_cast<BYTE>(Font.Charset()),
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+}
+
+void Guarded(const std::function<void()> &Work)
+{
+    try {
+        Work();
+    } catch (const std::exception &error) {
+        Application->HandleException(Application, error);
+    } catch (...) {
+        std::fprintf(stderr, "an unknown error in a window procedure\n");
+    }
+}
+
+bool ContainerMessage(HWND, UINT Message, WPARAM WParam, LPARAM LParam, LRESULT &Result)
+{
+    switch (Message) {
+    case WM_COMMAND: {
+        // A button's click, whether by mouse, Space, or Enter through the
+        // dialog manager (which sends it to the form). Enter in a field
+        // (IDOK) and Esc (IDCANCEL) do nothing: no button is a default one.
+        auto *button = reinterpret_cast<HWND>(LParam);
+        // Enter reaches the dialog manager's IDOK when no button is the
+        // default one: it clicks the button that has the focus, if any.
+        if (LOWORD(WParam) == IDOK && HIWORD(WParam) == BN_CLICKED)
+            button = GetFocus();
+        if (HIWORD(WParam) != BN_CLICKED || !button)
+            return false;
+        if (TControl *control = ControlOf(button); control && dynamic_cast<TButton *>(control))
+            Application->Dispatch([control] { control->Click(); });
+        Result = 0;
+        return true;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+        TControl *control = ControlOf(reinterpret_cast<HWND>(LParam));
+        TWin32Handle *handle = control ? Win32Handle(*control) : nullptr;
+        if (!handle)
+            return false;
+        auto dc = reinterpret_cast<HDC>(WParam);
+        SetBkColor(dc, ToColorRef(control->ShownColor()));
+        SetTextColor(dc, ToColorRef(control->ShownFont().Color()));
+        Result = reinterpret_cast<LRESULT>(handle->Brush());
+        return true;
+    }
+    default:
+        return false;
+    }
+}

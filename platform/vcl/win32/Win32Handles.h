@@ -1,0 +1,60 @@
+// The Win32 side of each realised control: one window, kept in step with the model.
+#pragma once
+
+#include "Controls.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+
+class TForm;
+
+class TWin32Handle : public TWSHandle {
+public:
+    explicit TWin32Handle(HWND Wnd) : FWnd(Wnd) {}
+    // A window its parent already took down is not destroyed twice.
+    ~TWin32Handle() override;
+
+    HWND Wnd() const { return FWnd; }
+    // Where the windows of the control's children go.
+    virtual HWND ChildParent(const TControl &Child) const;
+    // Brings the window in step with what changed in `Control`.
+    virtual void Apply(TControl &Control, TWSChange What);
+    // Everything, once, when the window is new.
+    void ApplyAll(TControl &Control);
+
+    // The control's background and font, as its window draws them.
+    HBRUSH Brush() const { return FBrush; }
+    HFONT Font() const { return FFont; }
+
+protected:
+    void UpdateBrush(const TControl &Control);
+    void UpdateFont(const TControl &Control);
+
+    HWND FWnd;
+
+private:
+    HFONT FFont = nullptr;
+    HBRUSH FBrush = nullptr;
+};
+
+// The handle of a realised control, or nothing.
+TWin32Handle *Win32Handle(const TControl &Control);
+// The control a window of ours stands for.
+TControl *ControlOf(HWND Wnd);
+void BindControl(HWND Wnd, TControl &Control);
+
+COLORREF ToColorRef(TColor Color);
+HFONT MakeFont(const TFont &Font);
+
+// Runs a window procedure's work: no C++ exception crosses into user32.
+void Guarded(const std::function<void()> &Work);
+// What containers answer for their children: clicks and colours.
+bool ContainerMessage(HWND Wnd, UINT Message, WPARAM WParam, LPARAM LParam, LRESULT &Result);
+
+void RegisterWindowClasses();
+std::unique_ptr<TWin32Handle> CreateFormHandle(TForm &Form);
+std::unique_ptr<TWin32Handle> CreateControlHandle(TControl &Control, HWND Parent);
+// The form's client area changed, or its content: scroll bars and docked controls follow.
+void ArrangeForm(TForm &Form);

@@ -1,0 +1,225 @@
+#include "Win32WidgetSet.h"
+
+#include "Forms.h"
+#include "Win32Handles.h"
+#include "Win32Text.h"
+
+#include <commctrl.h>
+
+namespace {
+
+constexpr wchar_t MessagesClass[] = L"TVclMessages";
+constexpr UINT RunPostedMessage = WM_APP + 1;
+
+LRESULT CALLBACK MessagesProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == RunPostedMessage) {
+        Guarded([] { static_cast<TWin32WidgetSet &>(WidgetSet()).RunPosted(); });
+        return 0;
+    }
+    return DefWindowProcW(wnd, message, wParam, lParam);
+}
+
+// How the program was started: maximised, minimised or normal.
+int StartupShow()
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    return (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
+}
+
+}  // namespace
+
+std::unique_ptr<TWidgetSet> CreateWidgetSet() { return std::make_unique<TWin32WidgetSet>(); }
+
+std::string ProgramPath()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return "Portlotse.exe";
+    return FromWide(std::wstring(path, length)).Bytes();
+}
+
+TWin32WidgetSet::TWin32WidgetSet()
+{
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    RegisterWindowClasses();
+    WNDCLASSW messages{};
+    messages.lpfnWndProc = MessagesProc;
+    messages.hInstance = GetModuleHandleW(nullptr);
+    messages.lpszClassName = MessagesClass;
+    RegisterClassW(&messages);
+    FMessages = CreateWindowExW(0, MessagesClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    FScreen = GetDC(nullptr);
+}
+
+TWin32WidgetSet::~TWin32WidgetSet()
+{
+    ReleaseDC(nullptr, FScreen);
+    DestroyWindow(FMessages);
+}
+
+int TWin32WidgetSet::PixelsPerInch() { return GetDeviceCaps(FScreen, LOGPIXELSY); }
+
+int TWin32WidgetSet::ColorDepth() { return GetDeviceCaps(FScreen, BITSPIXEL) * GetDeviceCaps(FScreen, PLANES); }
+
+int TWin32WidgetSet::TextHeight(const TFont &Font)
+{
+    HFONT font = MakeFont(Font);
+    HGDIOBJ old = SelectObject(FScreen, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(FScreen, &metrics);
+    SelectObject(FScreen, old);
+    DeleteObject(font);
+    return metrics.tmHeight;
+}
+
+int TWin32WidgetSet::TextWidth(const TFont &Font, const AnsiString &Text)
+{
+    HFONT font = MakeFont(Font);
+    HGDIOBJ old = SelectObject(FScreen, font);
+    const std::wstring text = ToWide(Text);
+    SIZE size{};
+    GetTextExtentPoint32W(FScreen, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(FScreen, old);
+    DeleteObject(font);
+    return size.cx;
+}
+
+std::optional<char> TWin32WidgetSet::AnsiFromUnicode(char16_t Unit) { return WideToAnsi(static_cast<wchar_t>(Unit)); }
+
+std::unique_ptr<TWSHandle> TWin32WidgetSet::CreateHandle(TControl &Control)
+{
+    std::unique_ptr<TWin32Handle> handle;
+    if (auto *form = dynamic_cast<TForm *>(&Control)) {
+        handle = CreateFormHandle(*form);
+    } else {
+        TWinControl *parent = Control.Parent();
+        if (!parent || !parent->HandleAllocated())
+            throw Exception(Control.Name().Bytes() + " has no parent window to be shown in");
+        handle = CreateControlHandle(Control, Win32Handle(*parent)->ChildParent(Control));
+    }
+    TWin32Handle *made = handle.get();
+    // The model's control finds its handle from here on, also while it is made.
+    made->ApplyAll(Control);
+    return handle;
+}
+
+void TWin32WidgetSet::Changed(TControl &Control, TWSChange What) { Win32Handle(Control)->Apply(Control, What); }
+
+AnsiString TWin32WidgetSet::HandleText(const TControl &Control)
+{
+    HWND wnd = Win32Window(Control);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(wnd)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(wnd, text.data(), static_cast<int>(text.size()))));
+    return FromWide(text);
+}
+
+bool TWin32WidgetSet::CanFocus(const TWinControl &Control)
+{
+    HWND wnd = Win32Window(Control);
+    return wnd && IsWindowEnabled(wnd) && IsWindowVisible(wnd) && (GetWindowLongW(wnd, GWL_STYLE) & WS_TABSTOP);
+}
+
+void TWin32WidgetSet::SetFocus(TWinControl &Control)
+{
+    if (HWND wnd = Win32Window(Control))
+        ::SetFocus(wnd);
+}
+
+bool TWin32WidgetSet::Focused(const TWinControl &Control)
+{
+    HWND wnd = Win32Window(Control);
+    return wnd && GetFocus() == wnd;
+}
+
+void TWin32WidgetSet::ShowForm(TForm &Form, const std::vector<TWinControl *> &TabSequence)
+{
+    // The dialog manager tabs through windows in their z-order.
+    for (std::size_t i = 0; i < TabSequence.size(); ++i) {
+        HWND wnd = Win32Window(*TabSequence[i]);
+        HWND after = HWND_TOP;
+        for (std::size_t j = i; j-- > 0;)
+            if (GetParent(Win32Window(*TabSequence[j])) == GetParent(wnd)) {
+                after = Win32Window(*TabSequence[j]);
+                break;
+            }
+        SetWindowPos(wnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    ArrangeForm(Form);
+    HWND wnd = Win32Window(Form);
+    ShowWindow(wnd, StartupShow());
+    // The first control in tab order that can take the focus has it.
+    for (TWinControl *control : TabSequence)
+        if (control->CanFocus()) {
+            control->SetFocus();
+            break;
+        }
+    UpdateWindow(wnd);
+}
+
+void TWin32WidgetSet::CloseForm(TForm &Form)
+{
+    if (HWND wnd = Win32Window(Form))
+        PostMessageW(wnd, WM_CLOSE, 0, 0);
+}
+
+std::optional<std::string> TWin32WidgetSet::FormResource(const std::string &ClassName)
+{
+    const std::wstring name = ToWide(AnsiString(ClassName));
+    HRSRC found = FindResourceW(nullptr, name.c_str(), reinterpret_cast<LPCWSTR>(RT_RCDATA));
+    if (!found)
+        return std::nullopt;
+    HGLOBAL loaded = LoadResource(nullptr, found);
+    const void *bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes)
+        return std::nullopt;
+    return std::string(static_cast<const char *>(bytes), SizeofResource(nullptr, found));
+}
+
+void TWin32WidgetSet::ShowMessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text)
+{
+    HWND owner = Owner ? Win32Window(*Owner) : nullptr;
+    MessageBoxW(owner, ToWide(Text).c_str(), ToWide(Caption).c_str(), MB_OK | MB_ICONERROR);
+}
+
+void TWin32WidgetSet::Post(std::function<void()> Action)
+{
+    FPosted.push_back(std::move(Action));
+    PostMessageW(FMessages, RunPostedMessage, 0, 0);
+}
+
+void TWin32WidgetSet::RunPosted()
+{
+    while (!FPosted.empty()) {
+        auto action = std::move(FPosted.front());
+        FPosted.pop_front();
+        action();
+    }
+}
+
+void TWin32WidgetSet::Run()
+{
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // Tab, Shift+Tab, Space and Enter on a button, as in a dialog.
+        TForm *main = Application->MainForm();
+        HWND window = main ? Win32Window(*main) : nullptr;
+        if (window && IsDialogMessageW(window, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void TWin32WidgetSet::Terminate() { PostQuitMessage(0); }
+
+HWND Win32Window(const TControl &Control)
+{
+    TWin32Handle *handle = Win32Handle(Control);
+    return handle ? handle->Wnd() : nullptr;
+}

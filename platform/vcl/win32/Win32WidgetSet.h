@@ -1,0 +1,47 @@
+// The component model realised on user32, gdi32 and comctl32.
+#pragma once
+
+#include "WidgetSet.h"
+
+#include <windows.h>
+
+#include <deque>
+
+class TWin32WidgetSet : public TWidgetSet {
+public:
+    TWin32WidgetSet();
+    ~TWin32WidgetSet() override;
+
+    int PixelsPerInch() override;
+    int ColorDepth() override;
+    int TextHeight(const TFont &Font) override;
+    int TextWidth(const TFont &Font, const AnsiString &Text) override;
+    std::optional<char> AnsiFromUnicode(char16_t Unit) override;
+
+    std::unique_ptr<TWSHandle> CreateHandle(TControl &Control) override;
+    void Changed(TControl &Control, TWSChange What) override;
+    AnsiString HandleText(const TControl &Control) override;
+    bool CanFocus(const TWinControl &Control) override;
+    void SetFocus(TWinControl &Control) override;
+    bool Focused(const TWinControl &Control) override;
+
+    void ShowForm(TForm &Form, const std::vector<TWinControl *> &TabSequence) override;
+    void CloseForm(TForm &Form) override;
+    std::optional<std::string> FormResource(const std::string &ClassName) override;
+
+    void ShowMessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text) override;
+    void Post(std::function<void()> Action) override;
+    void Run() override;
+    void Terminate() override;
+
+    // Runs what Post queued; called from the loop.
+    void RunPosted();
+
+private:
+    HDC FScreen = nullptr;
+    HWND FMessages = nullptr;
+    std::deque<std::function<void()>> FPosted;
+};
+
+// The window behind a realised control, for tests; nothing before it is realised.
+HWND Win32Window(const TControl &Control);
