@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The real Portlotse.exe under Wine on the display scripts/test-windows made:
+# Enter sweeps, and a screenshot shows COM1 and COM2 green, the rest red.
+# e2e_wine.sh PORTLOTSE_EXE
+set -euo pipefail
+exe=$1
+shot_tool=${PORTLOTSE_SCREENSHOT:?set to the screenshot tool of the Linux build}
+out=${PORTLOTSE_SHOT_DIR:-/tmp}/portlotse-wine-e2e.png
+log=$(mktemp /tmp/portlotse-wine-e2e.XXXXXX)
+"$(dirname "$0")/wine_run" "$exe" >"$log" 2>&1 &
+app=$!
+trap 'kill $app 2>/dev/null || true; wait $app 2>/dev/null || true; rm -f "$log"' EXIT
+if ! timeout 30 xdotool search --sync --name 'Portlotse [(]RS232 Diagnostik[)]' >/dev/null; then
+  echo "the window did not appear"; cat "$log"; exit 1
+fi
+sleep 1
+# Wine puts the client area at the designed place plus its frame: find it.
+read -r x y < <(xdotool search --name 'Portlotse [(]RS232 Diagnostik[)]' getwindowgeometry --shell |
+  awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}')
+# Without a window manager, keys go to the window under the pointer.
+xdotool mousemove $((x + 300)) $((y + 300)) key Return
+tops=(27 57 87 120 150 181 212 243)
+points=()
+for top in "${tops[@]}"; do points+=("$((x + 560 + 48 + 96)),$((y + 48 + top + 9))"); done
+expected=("#008000" "#008000" "#ff0000" "#ff0000" "#ff0000" "#ff0000" "#ff0000" "#ff0000")
+for attempt in $(seq 20); do
+  sleep 0.5
+  mapfile -t colours < <("$shot_tool" "$out" "${points[@]}" | awk '{print $2}')
+  [ "${colours[*]}" = "${expected[*]}" ] && break
+done
+echo "screenshot: $out"
+fail=0
+for i in "${!expected[@]}"; do
+  if [ "${colours[$i]:-none}" != "${expected[$i]}" ]; then
+    echo "COM$((i + 1)): ${colours[$i]:-none}, expected ${expected[$i]}"; fail=1
+  fi
+done
+white=$("$shot_tool" "$out" "$((x + 5)),$((y + 5))" | awk '{print $2}')
+[ "$white" = "#ffffff" ] || { echo "the window is $white, not white"; fail=1; }
+[ $fail -eq 0 ] && echo "under Wine: COM1 and COM2 vorhanden, COM3 to COM8 nicht verfügbar"
+exit $fail
