@@ -2,11 +2,13 @@
 // docking and scrolling. COM1 and COM2 are free pseudo-terminals, COM3 to
 // COM8 links to a folder (scripts/test-windows).
 #include "Unit1.h"
+#include "Win32Handles.h"
 #include "Win32WidgetSet.h"
 #include "tools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -119,6 +121,7 @@ TEST_F(Window, EveryControlStandsWhereItWasDesigned)
         {"GroupBox3", 560, 48, 161, 345}, {"StatusBar1", 0, 408, 742, 19},  {"Label1", 12, 30, -1, -1},
         {"Label9", 12, 246, -1, -1},     {"Edit1", 48, 27, 103, -1},       {"Edit8", 48, 243, 103, -1},
         {"Button1", 13, 275, 138, 25},   {"btnReset", 13, 307, 138, 25},   {"Label21", 294, 12, -1, -1},
+        {"Label19", 10, 169, -1, -1},
     };
     for (const Place &place : places) {
         SCOPED_TRACE(place.name);
@@ -132,7 +135,10 @@ TEST_F(Window, EveryControlStandsWhereItWasDesigned)
         if (place.height >= 0) {
             EXPECT_EQ(c->Height(), place.height);
         }
-        EXPECT_EQ(PlaceOf(c), Rect(c->Left(), c->Top(), c->Width(), c->Height())) << "the window is not where the control is";
+        // Labels have no window of their own: their parent draws them.
+        if (!dynamic_cast<TLabel *>(c)) {
+            EXPECT_EQ(PlaceOf(c), Rect(c->Left(), c->Top(), c->Width(), c->Height())) << "the window is not where the control is";
+        }
     }
     RECT client;
     GetClientRect(Win32Window(*Form1), &client);
@@ -141,6 +147,36 @@ TEST_F(Window, EveryControlStandsWhereItWasDesigned)
     GetWindowRect(Win32Window(*Form1), &frame);
     EXPECT_EQ(frame.left, 120);
     EXPECT_EQ(frame.top, 154);
+}
+
+TEST_F(Window, EveryLabelIsDrawnWhereItStandsInTheDesignersFont)
+{
+    HWND canvas = GetParent(Win32Window(*Form1->GroupBox1));
+    for (int i = 0; i < Form1->ComponentCount(); ++i) {
+        auto *label = dynamic_cast<TLabel *>(Form1->Components(i));
+        if (!label)
+            continue;
+        SCOPED_TRACE(label->Name().c_str());
+        EXPECT_EQ(Win32Window(*label), nullptr) << "a label has a window of its own";
+        HWND parent = label->Parent() == Form1 ? canvas : Win32Window(*label->Parent());
+        RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+        HDC dc = GetDC(parent);
+        HGDIOBJ old = SelectObject(dc, Win32Handle(*label)->Font());
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        // Ink inside the label's bounds, in its font's colour.
+        const COLORREF ink = label->Font()->Color() == clRed ? RGB(255, 0, 0) : RGB(0, 0, 0);
+        int inked = 0;
+        for (int y = label->Top(); y < label->Top() + label->Height(); ++y)
+            for (int x = label->Left(); x < label->Left() + label->Width(); ++x)
+                inked += GetPixel(dc, x, y) == ink;
+        SelectObject(dc, old);
+        ReleaseDC(parent, dc);
+        EXPECT_GT(inked, 10) << "nothing drawn";
+        std::wstring name(face);
+        EXPECT_TRUE(name == L"Arial" || name == L"Liberation Sans" || name == L"MS Sans Serif")
+            << std::string(name.begin(), name.end());
+    }
 }
 
 TEST_F(Window, ASweepColoursEachFieldAndResetMakesThemYellowAgain)

@@ -13,36 +13,30 @@
 
 namespace {
 
-constexpr wchar_t LabelClass[] = L"TVclLabel";
 constexpr wchar_t ImageClass[] = L"TVclImage";
 int NextId = 100;  // control IDs: none is IDOK or IDCANCEL
 
 // Draws the label's lines itself, so they break exactly where the model broke them.
-void PaintLabel(HWND wnd, const TLabel &label)
+void PaintLabel(HDC dc, const TLabel &label)
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(wnd, &paint);
     TWin32Handle *handle = Win32Handle(label);
-    if (!handle) {
-        EndPaint(wnd, &paint);
+    if (!handle || !label.Visible())
         return;
-    }
-    RECT all;
-    GetClientRect(wnd, &all);
+    RECT all{label.Left(), label.Top(), label.Left() + label.Width(), label.Top() + label.Height()};
     FillRect(dc, &all, handle->Brush());
     HGDIOBJ old = SelectObject(dc, handle->Font());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ToColorRef(label.ShownFont().Color()));
     TEXTMETRICW metrics;
     GetTextMetricsW(dc, &metrics);
-    int y = 0;
+    int y = label.Top();
     for (const AnsiString &line : label.Lines()) {
         const std::wstring text = ToWide(line);
-        TextOutW(dc, 0, y, text.c_str(), static_cast<int>(text.size()));
+        RECT place{label.Left(), y, all.right, y + metrics.tmHeight};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &place, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
         y += metrics.tmHeight;
     }
     SelectObject(dc, old);
-    EndPaint(wnd, &paint);
 }
 
 // The decoded bitmap at the top-left corner, opaque, at its own size.
@@ -119,11 +113,7 @@ LRESULT CALLBACK PaintedProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPara
         return DefWindowProcW(wnd, message, wParam, lParam);
     bool painted = false;
     Guarded([&] {
-        TControl *control = ControlOf(wnd);
-        if (auto *label = dynamic_cast<TLabel *>(control)) {
-            PaintLabel(wnd, *label);
-            painted = true;
-        } else if (auto *image = dynamic_cast<TImage *>(control)) {
+        if (auto *image = dynamic_cast<TImage *>(ControlOf(wnd))) {
             PaintImage(wnd, *image);
             painted = true;
         }
@@ -139,6 +129,16 @@ LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPar
     Guarded([&] { handled = ContainerMessage(wnd, message, wParam, lParam, result); });
     if (handled)
         return result;
+    if (message == WM_PAINT) {
+        // The frame and caption first, then the labels inside.
+        const LRESULT painted = DefSubclassProc(wnd, message, wParam, lParam);
+        Guarded([&] {
+            HDC dc = GetDC(wnd);
+            PaintGraphicControls(wnd, dc);
+            ReleaseDC(wnd, dc);
+        });
+        return painted;
+    }
     if (message == WM_ERASEBKGND) {
         // The box takes its parent's white, inside its frame too.
         if (TControl *control = ControlOf(wnd)) {
@@ -228,14 +228,31 @@ HWND Child(const wchar_t *windowClass, DWORD style, DWORD exStyle, HWND parent)
 
 }  // namespace
 
+void TGraphicHandle::Apply(TControl &Control, TWSChange What)
+{
+    if (What == TWSChange::Color)
+        UpdateBrush(Control);
+    else if (What == TWSChange::Font)
+        UpdateFont(Control);
+    InvalidateRect(FParent, nullptr, TRUE);
+}
+
+void PaintGraphicControls(HWND Container, HDC Dc)
+{
+    auto *container = dynamic_cast<TWinControl *>(ControlOf(Container));
+    if (!container)
+        return;
+    for (int i = 0; i < container->ControlCount(); ++i)
+        if (auto *label = dynamic_cast<TLabel *>(container->Controls(i)))
+            PaintLabel(Dc, *label);
+}
+
 void RegisterControlClasses()
 {
     WNDCLASSW painted{};
     painted.lpfnWndProc = PaintedProc;
     painted.hInstance = GetModuleHandleW(nullptr);
     painted.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    painted.lpszClassName = LabelClass;
-    RegisterClassW(&painted);
     painted.lpszClassName = ImageClass;
     RegisterClassW(&painted);
 }
@@ -244,8 +261,9 @@ std::unique_ptr<TWin32Handle> CreateControlHandle(TControl &Control, HWND Parent
 {
     std::unique_ptr<TWin32Handle> handle;
     if (dynamic_cast<TLabel *>(&Control)) {
-        handle = std::make_unique<TWin32Handle>(Child(LabelClass, 0, 0, Parent));
-    } else if (dynamic_cast<TEdit *>(&Control)) {
+        return std::make_unique<TGraphicHandle>(Parent);
+    }
+    if (dynamic_cast<TEdit *>(&Control)) {
         handle = std::make_unique<TEditHandle>(
             Child(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, Parent));
     } else if (dynamic_cast<TButton *>(&Control)) {

@@ -154,6 +154,12 @@ LRESULT CALLBACK CanvasProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam
     Guarded([&] {
         if (ContainerMessage(wnd, message, wParam, lParam, result)) {
             handled = true;
+        } else if (message == WM_PAINT) {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(wnd, &paint);
+            PaintGraphicControls(wnd, dc);
+            EndPaint(wnd, &paint);
+            handled = true;
         } else if (message == WM_ERASEBKGND) {
             if (TControl *form = ControlOf(wnd)) {
                 RECT all;

@@ -39,6 +39,20 @@ private:
     HBRUSH FBrush = nullptr;
 };
 
+// A control without a window of its own, drawn by its parent (labels, as in
+// the classic library): nothing clips its text to its bounds.
+class TGraphicHandle : public TWin32Handle {
+public:
+    explicit TGraphicHandle(HWND Parent) : TWin32Handle(nullptr), FParent(Parent) {}
+    void Apply(TControl &Control, TWSChange What) override;
+
+private:
+    HWND FParent;
+};
+
+// Draws the windowless controls that `Container`'s control holds.
+void PaintGraphicControls(HWND Container, HDC Dc);
+
 // The handle of a realised control, or nothing.
 TWin32Handle *Win32Handle(const TControl &Control);
 // The control a window of ours stands for.

@@ -82,12 +82,15 @@ int TWin32WidgetSet::TextWidth(const TFont &Font, const AnsiString &Text)
 {
     HFONT font = MakeFont(Font);
     HGDIOBJ old = SelectObject(FScreen, font);
+    // Measured as labels draw it (DrawText), which under Wine can be wider
+    // than GetTextExtentPoint32 says.
     const std::wstring text = ToWide(Text);
-    SIZE size{};
-    GetTextExtentPoint32W(FScreen, text.c_str(), static_cast<int>(text.size()), &size);
+    RECT extent{0, 0, 0, 0};
+    DrawTextW(FScreen, text.c_str(), static_cast<int>(text.size()), &extent,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(FScreen, old);
     DeleteObject(font);
-    return size.cx;
+    return extent.right;
 }
 
 std::optional<char> TWin32WidgetSet::AnsiFromUnicode(char16_t Unit) { return WideToAnsi(static_cast<wchar_t>(Unit)); }
