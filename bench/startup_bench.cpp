@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -46,7 +47,9 @@ long PeakKb(pid_t pid)
 
 class Watcher {
 public:
-    Watcher()
+    // `offset`: where the client area lies from the window's designed place
+    // (a frame drawn by Wine moves it).
+    Watcher(int dx, int dy) : dx_(dx), dy_(dy)
     {
         connection_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(connection_)) {
@@ -79,11 +82,22 @@ public:
                     auto *created = reinterpret_cast<xcb_create_notify_event_t *>(event);
                     xcb_damage_create(connection_, xcb_generate_id(connection_), created->window,
                                       XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    // Wine draws into windows inside its top-level one: follow them too.
+                    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+                    xcb_change_window_attributes(connection_, created->window, XCB_CW_EVENT_MASK, &mask);
                     xcb_flush(connection_);
                 }
+                if (type == damageEvent_) {
+                    const xcb_damage_damage_t damage = reinterpret_cast<xcb_damage_notify_event_t *>(event)->damage;
+                    free(event);
+                    if (FieldIsYellow())
+                        return true;
+                    // Not yet the painted frame: report the next damage too.
+                    xcb_damage_subtract(connection_, damage, XCB_NONE, XCB_NONE);
+                    xcb_flush(connection_);
+                    continue;
+                }
                 free(event);
-                if (type == damageEvent_ && FieldIsYellow())
-                    return true;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
             if (left.count() <= 0)
@@ -104,7 +118,7 @@ private:
     // Both windows put their first field at the same place of the screen.
     bool FieldIsYellow()
     {
-        const int16_t x = 120 + 560 + 48 + 96, y = 154 + 48 + 27 + 9;
+        const auto x = static_cast<int16_t>(120 + dx_ + 560 + 48 + 96), y = static_cast<int16_t>(154 + dy_ + 48 + 27 + 9);
         xcb_get_image_reply_t *image = xcb_get_image_reply(
             connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x, y, 1, 1, ~0u), nullptr);
         if (!image)
@@ -115,18 +129,28 @@ private:
         return yellow;
     }
 
+    int dx_, dy_;
     xcb_connection_t *connection_;
     xcb_window_t root_;
     int damageEvent_ = 0;
 };
 
+// A Windows program runs under Wine.
+bool IsWindowsProgram(const std::string &program)
+{
+    return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
 Sample Start(const char *program, Watcher &watcher)
 {
-    char *argv[] = {const_cast<char *>(program), nullptr};
+    char wine[] = "/usr/lib/wine/wine64";
+    char *native[] = {const_cast<char *>(program), nullptr};
+    char *underWine[] = {wine, const_cast<char *>(program), nullptr};
+    char **argv = IsWindowsProgram(program) ? underWine : native;
     watcher.Drain();
     const auto start = Clock::now();
     pid_t pid;
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) {
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
         std::perror(program);
         std::exit(1);
     }
@@ -153,11 +177,16 @@ double Median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PORTLOTSE BARE_WINDOW [RUNS] (on an X display)\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PORTLOTSE BARE_WINDOW [RUNS [DX,DY]] (on an X display)\n", argv[0]);
         return 2;
     }
     const int runs = argc > 3 ? std::atoi(argv[3]) : 31;
-    Watcher watcher;
+    int dx = 0, dy = 0;
+    if (argc > 4 && std::sscanf(argv[4], "%d,%d", &dx, &dy) != 2) {
+        std::fprintf(stderr, "startup_bench: the offset is DX,DY\n");
+        return 2;
+    }
+    Watcher watcher(dx, dy);
     std::vector<double> ours, bare, oursKb, bareKb;
     for (int i = 0; i < runs; ++i) {
         // The two take turns, so that both see the same machine.
@@ -168,11 +197,12 @@ int main(int argc, char **argv)
         bare.push_back(b.startupMs);
         bareKb.push_back(static_cast<double>(b.peakKb));
     }
-    std::printf("startup_ms: %.1f\n", Median(ours));
-    std::printf("bare_startup_ms: %.1f\n", Median(bare));
-    std::printf("rss_kb: %.0f\n", Median(oursKb));
-    std::printf("bare_rss_kb: %.0f\n", Median(bareKb));
-    std::printf("startup_vs_bare: %.2f\n", Median(ours) / Median(bare));
-    std::printf("rss_vs_bare: %.2f\n", Median(oursKb) / Median(bareKb));
+    const char *prefix = IsWindowsProgram(argv[1]) ? "win_" : "";
+    std::printf("%sstartup_ms: %.1f\n", prefix, Median(ours));
+    std::printf("%sbare_startup_ms: %.1f\n", prefix, Median(bare));
+    std::printf("%srss_kb: %.0f\n", prefix, Median(oursKb));
+    std::printf("%sbare_rss_kb: %.0f\n", prefix, Median(bareKb));
+    std::printf("%sstartup_vs_bare: %.2f\n", prefix, Median(ours) / Median(bare));
+    std::printf("%srss_vs_bare: %.2f\n", prefix, Median(oursKb) / Median(bareKb));
     return 0;
 }

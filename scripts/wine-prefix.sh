@@ -1,0 +1,28 @@
+# Sourced: wine_prefix PREFIX COMS makes a Wine prefix whose COM1 to COM8 are
+# the links COMS/com1 .. COMS/com8, pinned in its registry before Wine first
+# starts (so that Wine never maps a real serial device of the machine into
+# them: those go to COM9 and up), with the designer's Arial as its metric
+# twin; then starts its server (persistent) and services.
+wine_prefix() {
+  local prefix=$1 coms=$2 n
+  mkdir -p "$prefix"
+  {
+    printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n'
+    printf '[Software\\\\Wine\\\\Ports] 1700000000\n'
+    for n in 1 2 3 4 5 6 7 8; do printf '"COM%d"="%s/com%d"\n' "$n" "$coms" "$n"; done
+  } >"$prefix/system.reg"
+  {
+    printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n'
+    printf '[Software\\\\Wine\\\\Fonts\\\\Replacements] 1700000000\n"Arial"="Liberation Sans"\n'
+  } >"$prefix/user.reg"
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # The server and services before any program: otherwise the first one
+  # waits on Wine's background processes holding its output.
+  wineserver -p </dev/null >"$prefix/wineserver.log" 2>&1
+  /usr/lib/wine/wine64 wineboot -i </dev/null >"$prefix/wineboot.log" 2>&1
+  /usr/lib/wine/wine64 wineboot </dev/null >>"$prefix/wineboot.log" 2>&1
+  for n in 1 2 3 4 5 6 7 8; do
+    [ "$(readlink "$prefix/dosdevices/com$n")" = "$coms/com$n" ] ||
+      { echo "wine_prefix: Wine did not keep COM$n pinned" >&2; return 1; }
+  done
+}
