@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 class Probe : public ::testing::Test {
@@ -61,6 +63,20 @@ TEST_F(Probe, AProbeAfterAFailedOneClosesNothingElse)
     const BYTE missing = 3, free = 1;
     EXPECT_FALSE(PortAvailable(missing));
     EXPECT_TRUE(PortAvailable(free)) << "the close of INVALID_HANDLE_VALUE had an effect";
+}
+
+// Run by wine_nonroot_exclusive.sh: Wine as a user other than root, the port
+// named by PORTLOTSE_HELD_COM held by a Linux program with TIOCEXCL.
+TEST(HeldPort, APortALinuxProgramHoldsExclusivelyIsNotAvailable)
+{
+    const char *held = std::getenv("PORTLOTSE_HELD_COM");
+    if (!held)
+        GTEST_SKIP() << "only with a port held by a Linux program (wine_nonroot_exclusive.sh)";
+    const BYTE port = static_cast<BYTE>(std::atoi(held));
+    EXPECT_FALSE(PortAvailable(port));
+    EXPECT_EQ(PortHandle, INVALID_HANDLE_VALUE);
+    CloseHandle(PortHandle);
+    PortHandle = 0;
 }
 
 }  // namespace
