@@ -138,7 +138,14 @@ void TForm::WindowClosed()
 void TForm::Show()
 {
     Realise();
-    WidgetSet().ShowForm(*this, TabSequence());
+    const std::vector<TWinControl *> sequence = TabSequence();
+    WidgetSet().ShowForm(*this, sequence);
+    // The first control in tab order that can take the focus has it.
+    for (TWinControl *control : sequence)
+        if (control->CanFocus()) {
+            control->SetFocus();
+            break;
+        }
 }
 
 void TForm::Close()

@@ -49,8 +49,7 @@ public:
     virtual void SetFocus(TWinControl &Control) = 0;
     virtual bool Focused(const TWinControl &Control) = 0;
 
-    // Shows a realised form with its keyboard order, the first control in it
-    // that can take the focus focused.
+    // Shows a realised form, its controls in this keyboard order.
     virtual void ShowForm(TForm &Form, const std::vector<TWinControl *> &TabSequence) = 0;
     virtual void CloseForm(TForm &Form) = 0;
 

@@ -60,14 +60,9 @@ void TRecordingWidgetSet::SetFocus(TWinControl &Control) { FFocused = &Control; 
 
 bool TRecordingWidgetSet::Focused(const TWinControl &Control) { return FFocused == &Control; }
 
-void TRecordingWidgetSet::ShowForm(TForm &Form, const std::vector<TWinControl *> &TabSequence)
+void TRecordingWidgetSet::ShowForm(TForm &Form, const std::vector<TWinControl *> &)
 {
     Calls.push_back(Named("show", Form));
-    for (TWinControl *control : TabSequence)
-        if (control->CanFocus()) {
-            control->SetFocus();
-            break;
-        }
 }
 
 void TRecordingWidgetSet::CloseForm(TForm &Form)

@@ -217,12 +217,6 @@ void TQtWidgetSet::ShowForm(TForm &Form, const std::vector<TWinControl *> &TabSe
             NameFocusControl(*label);
     QWidget *window = QtWidget(Form);
     window->show();
-    // The first control in tab order that can take the focus has it.
-    for (TWinControl *control : TabSequence)
-        if (control->CanFocus()) {
-            control->SetFocus();
-            break;
-        }
     window->activateWindow();
 }
 

@@ -156,12 +156,6 @@ void TWin32WidgetSet::ShowForm(TForm &Form, const std::vector<TWinControl *> &Ta
     ArrangeForm(Form);
     HWND wnd = Win32Window(Form);
     ShowWindow(wnd, StartupShow());
-    // The first control in tab order that can take the focus has it.
-    for (TWinControl *control : TabSequence)
-        if (control->CanFocus()) {
-            control->SetFocus();
-            break;
-        }
     UpdateWindow(wnd);
 }
 
