@@ -106,9 +106,9 @@ std::unique_ptr<TWSHandle> TWin32WidgetSet::CreateHandle(TControl &Control)
             throw Exception(Control.Name().Bytes() + " has no parent window to be shown in");
         handle = CreateControlHandle(Control, Win32Handle(*parent)->ChildParent(Control));
     }
-    TWin32Handle *made = handle.get();
-    // The model's control finds its handle from here on, also while it is made.
-    made->ApplyAll(Control);
+    // The control does not know its handle yet: what needs both (the form's
+    // scroll bars, the tab order) waits for ShowForm.
+    handle->ApplyAll(Control);
     return handle;
 }
 
