@@ -27,6 +27,8 @@ void TControl::Realise()
 {
     if (FHandle)
         return;
+    if (!FParent && !IsTopLevel())
+        throw Exception(Name().Bytes() + " has no parent window to be shown in");
     if (FParent && !FParent->HandleAllocated())
         FParent->Realise();
     FHandle = WidgetSet().CreateHandle(*this);

@@ -79,6 +79,8 @@ public:
     TWSHandle *Handle() const { return FHandle.get(); }
     bool HandleAllocated() const { return FHandle != nullptr; }
     virtual void Realise();
+    // A window of its own on the desktop (a form), not one inside a parent.
+    virtual bool IsTopLevel() const { return false; }
     // Something shown changed: the handle follows.
     virtual void Changed(TWSChange What);
 

@@ -44,6 +44,7 @@ public:
     void WindowClosed();
 
     bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
+    bool IsTopLevel() const override { return true; }
 
 private:
     void ScaleToScreen();

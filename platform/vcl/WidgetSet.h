@@ -39,8 +39,9 @@ public:
     // it: the system's own converter, as the widget set draws the texts with it.
     virtual std::optional<char> AnsiFromUnicode(char16_t Unit) = 0;
 
-    // Makes the control's window-system object once its parent has one, with
-    // the control's whole state; from then on each change is told.
+    // Makes the control's window-system object once its parent has one (a
+    // control is a form, or has a parent), with the control's whole state;
+    // from then on each change is told.
     virtual std::unique_ptr<TWSHandle> CreateHandle(TControl &Control) = 0;
     virtual void Changed(TControl &Control, TWSChange What) = 0;
     // What a realised field shows now, typing included.

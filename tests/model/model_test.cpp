@@ -137,6 +137,20 @@ TEST_F(Model, ClosingTheMainFormEndsTheLoop)
     EXPECT_EQ(Recording().Count("close", "TestForm"), 1);
 }
 
+TEST(ModelErrors, AControlWithoutParentCannotBeShown)
+{
+    TTestForm owner(nullptr);
+    auto *orphan = new TButton(&owner);
+    orphan->SetName("Orphan");
+    try {
+        orphan->Realise();
+        FAIL() << "realised";
+    } catch (const Exception &error) {
+        EXPECT_STREQ(error.what(), "Orphan has no parent window to be shown in");
+    }
+    EXPECT_FALSE(orphan->HandleAllocated());
+}
+
 TEST(ModelErrors, ADescriptionErrorNamesItsLine)
 {
     TTestForm form(nullptr);

@@ -170,10 +170,7 @@ std::unique_ptr<TWSHandle> TQtWidgetSet::CreateHandle(TControl &Control)
     if (auto *form = dynamic_cast<TForm *>(&Control)) {
         handle = CreateFormHandle(*form);
     } else {
-        TWinControl *parent = Control.Parent();
-        if (!parent || !parent->HandleAllocated())
-            throw Exception(Control.Name().Bytes() + " has no parent window to be shown in");
-        handle = CreateControlHandle(Control, QtHandle(*parent)->ChildParent(Control));
+        handle = CreateControlHandle(Control, QtHandle(*Control.Parent())->ChildParent(Control));
     }
     handle->Widget()->setObjectName(ToQString(Control.Name()));
     handle->ApplyAll(Control);

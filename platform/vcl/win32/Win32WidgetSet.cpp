@@ -101,10 +101,7 @@ std::unique_ptr<TWSHandle> TWin32WidgetSet::CreateHandle(TControl &Control)
     if (auto *form = dynamic_cast<TForm *>(&Control)) {
         handle = CreateFormHandle(*form);
     } else {
-        TWinControl *parent = Control.Parent();
-        if (!parent || !parent->HandleAllocated())
-            throw Exception(Control.Name().Bytes() + " has no parent window to be shown in");
-        handle = CreateControlHandle(Control, Win32Handle(*parent)->ChildParent(Control));
+        handle = CreateControlHandle(Control, Win32Handle(*Control.Parent())->ChildParent(Control));
     }
     // The control does not know its handle yet: what needs both (the form's
     // scroll bars, the tab order) waits for ShowForm.
