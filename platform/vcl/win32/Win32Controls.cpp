@@ -121,8 +121,18 @@ LRESULT CALLBACK PaintedProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPara
     return painted ? 0 : DefWindowProcW(wnd, message, wParam, lParam);
 }
 
+// Group boxes are subclassed the classic way (Windows XP has no SetWindowSubclass):
+// the BUTTON class's own procedure is kept in a window property.
+constexpr wchar_t ButtonProcProperty[] = L"TVclButtonProc";
+
+LRESULT DefButtonProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto proc = reinterpret_cast<WNDPROC>(GetPropW(wnd, ButtonProcProperty));
+    return proc ? CallWindowProcW(proc, wnd, message, wParam, lParam) : DefWindowProcW(wnd, message, wParam, lParam);
+}
+
 // Group boxes hold controls: they answer for their children's clicks and colours.
-LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
     bool handled = false;
@@ -131,7 +141,7 @@ LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPar
         return result;
     if (message == WM_PAINT) {
         // The frame and caption first, then the labels inside.
-        const LRESULT painted = DefSubclassProc(wnd, message, wParam, lParam);
+        const LRESULT painted = DefButtonProc(wnd, message, wParam, lParam);
         Guarded([&] {
             HDC dc = GetDC(wnd);
             PaintGraphicControls(wnd, dc);
@@ -148,7 +158,13 @@ LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPar
             return 1;
         }
     }
-    return DefSubclassProc(wnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        // The last message: the class's own procedure takes the window back.
+        const LRESULT last = DefButtonProc(wnd, message, wParam, lParam);
+        RemovePropW(wnd, ButtonProcProperty);
+        return last;
+    }
+    return DefButtonProc(wnd, message, wParam, lParam);
 }
 
 class TStatusBarHandle : public TWin32Handle {
@@ -270,7 +286,8 @@ std::unique_ptr<TWin32Handle> CreateControlHandle(TControl &Control, HWND Parent
         handle = std::make_unique<TWin32Handle>(Child(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, Parent));
     } else if (dynamic_cast<TGroupBox *>(&Control)) {
         HWND box = Child(L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, Parent);
-        SetWindowSubclass(box, GroupBoxProc, 1, 0);
+        SetPropW(box, ButtonProcProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(box, GWLP_WNDPROC)));
+        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GroupBoxProc));
         handle = std::make_unique<TWin32Handle>(box);
     } else if (dynamic_cast<TImage *>(&Control)) {
         handle = std::make_unique<TWin32Handle>(Child(ImageClass, 0, 0, Parent));
