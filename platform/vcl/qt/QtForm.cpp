@@ -113,6 +113,8 @@ public:
         case TWSChange::Repaint:
             window->update();
             break;
+        case TWSChange::Hint:
+            break;
         }
     }
 };

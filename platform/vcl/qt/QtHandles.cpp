@@ -2,6 +2,8 @@
 
 #include "QtConvert.h"
 
+#include <QTextDocument>
+
 #include <array>
 
 TQtHandle *QtHandle(const TControl &Control) { return static_cast<TQtHandle *>(Control.Handle()); }
@@ -38,6 +40,13 @@ void TQtHandle::Apply(TControl &Control, TWSChange What)
         widget->setGeometry(Control.Left(), Control.Top(), Control.Width(), Control.Height());
         widget->update();
         break;
+    case TWSChange::Hint: {
+        // Plain text: an adapter's own name must not be taken for markup.
+        const QString hint = Control.ShowHint() ? ToQString(Control.Hint()) : QString();
+        widget->setToolTip(hint.isEmpty() ? QString() : Qt::convertFromPlainText(hint));
+        widget->setAccessibleDescription(hint);
+        break;
+    }
     case TWSChange::Repaint:
         widget->update();
         break;
@@ -47,6 +56,6 @@ void TQtHandle::Apply(TControl &Control, TWSChange What)
 void TQtHandle::ApplyAll(TControl &Control)
 {
     for (TWSChange what : std::array{TWSChange::Bounds, TWSChange::Color, TWSChange::Text,
-                                     TWSChange::Visible})
+                                     TWSChange::Visible, TWSChange::Hint})
         Apply(Control, what);
 }

@@ -48,6 +48,8 @@ void TWin32Handle::Apply(TControl &Control, TWSChange What)
     case TWSChange::Repaint:
         InvalidateRect(FWnd, nullptr, TRUE);
         break;
+    case TWSChange::Hint:
+        break;
     }
 }
 
