@@ -23,11 +23,8 @@ others=$(apt-get install --simulate -o Debug::NoLocking=1 --no-install-recommend
 [ -z "$others" ] || { echo "installing would bring other packages too ($others): not on this machine"; exit 1; }
 
 work=$(mktemp -d /tmp/portlotse-apt.XXXXXX)
-pids=()
 export DEBIAN_FRONTEND=noninteractive
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
   if ! absent; then
     apt_get purge -y portlotse >>"$work/apt.log" 2>&1 || { echo "purge failed"; cat "$work/apt.log"; }
   fi
@@ -42,21 +39,7 @@ fail=0
 apt_get install -y --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
 [ "$(state)" = installed ] || { echo "apt did not install it: $(state)"; fail=1; }
 
-exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$id.desktop")
-mkdir -p "$work/prefix/dosdevices"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start within 30 s"; exit 1; }
-mkdir -m 700 "$work/runtime"
-env PATH=/usr/bin:/bin DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb WINEPREFIX="$work/prefix" \
-  XDG_RUNTIME_DIR="$work/runtime" $exec_line >"$work/portlotse.log" 2>&1 &
-pids+=($!)
-if ! DISPLAY=:$(cat "$work/display") timeout 60 xdotool search --sync --name 'Portlotse [(]RS232 Diagnostik[)]' >/dev/null; then
-  echo "the installed program showed no window from its desktop entry"; cat "$work/portlotse.log"; fail=1
-fi
-kill "${pids[-1]}" 2>/dev/null || true
-wait "${pids[-1]}" 2>/dev/null || true
+bash "$(dirname "$0")/start_from_desktop_entry.sh" "/usr/share/applications/$id.desktop" /usr/bin || fail=1
 
 apt_get purge -y portlotse >>"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail=1; }
 absent || { echo "after the purge dpkg still has it: $(state)"; fail=1; }

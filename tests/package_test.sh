@@ -7,13 +7,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd) id=$2
 work=$(mktemp -d /tmp/portlotse-package.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 deb=$(ls "$build"/portlotse_*.deb)
 fail=0
 
@@ -50,22 +44,7 @@ for f in usr/bin/Portlotse usr/share/applications/$id.desktop usr/share/metainfo
   [ -e "$root/$f" ] || { echo "the package lacks /$f"; fail=1; }
 done
 
-# Started the way a desktop starts it: the desktop entry's Exec, found on PATH.
-exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$id.desktop")
-mkdir -p "$work/prefix/dosdevices"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start within 30 s"; exit 1; }
-mkdir -m 700 "$work/runtime"
-env PATH="$root/usr/bin:$PATH" DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb WINEPREFIX="$work/prefix" \
-  XDG_RUNTIME_DIR="$work/runtime" $exec_line >"$work/portlotse.log" 2>&1 &
-pids+=($!)
-if ! DISPLAY=:$(cat "$work/display") timeout 60 xdotool search --sync --name 'Portlotse [(]RS232 Diagnostik[)]' >/dev/null; then
-  echo "the packaged program showed no window"; cat "$work/portlotse.log"; fail=1
-fi
-kill "${pids[-1]}" 2>/dev/null || true
-wait "${pids[-1]}" 2>/dev/null || true
+bash "$(dirname "$0")/start_from_desktop_entry.sh" "$root/usr/share/applications/$id.desktop" "$root/usr/bin" || fail=1
 
 dpkg --root="$root" --purge portlotse >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail=1; }
 left=$(cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' -not -path ./var/lib -not -path ./var)
