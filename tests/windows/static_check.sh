@@ -9,6 +9,8 @@ allowed=$1 i686=$2 x86_64=$3
 shift 3
 folders=("$@")
 fail=0
+# Called within check, whose exe it names.
+problem() { echo "$name: $*"; bad=1; }
 
 # DLL!Function and the NT version (times ten) of the oldest Windows that has it.
 known=$(awk '!/^#/ && NF == 3 {
@@ -18,19 +20,19 @@ known=$(awk '!/^#/ && NF == 3 {
 
 check() {
   local exe=$1 objdump=$2 magic=$3 kind=$4 version=$5
-  local name=$exe fail_before=$fail
+  local name=$exe bad=0
   if [ ! -f "$exe" ]; then echo "missing: $exe"; fail=1; return; fi
   local dump
   dump=$("$objdump" -p "$exe")
-  grep -qE "^Magic[[:space:]]+$magic" <<<"$dump" || { echo "$name: not a $kind image"; fail=1; }
-  grep -qE '^Subsystem[[:space:]]+00000002' <<<"$dump" || { echo "$name: not a GUI program"; fail=1; }
+  grep -qE "^Magic[[:space:]]+$magic" <<<"$dump" || problem "not a $kind image"
+  grep -qE '^Subsystem[[:space:]]+00000002' <<<"$dump" || problem "not a GUI program"
   local field
   for field in OSystem Subsystem; do
     local major minor
     major=$(awk -v f="Major${field}Version" '$1 == f {print $2}' <<<"$dump")
     minor=$(awk -v f="Minor${field}Version" '$1 == f {print $2}' <<<"$dump")
     [ "$major.$minor" = "$version" ] ||
-      { echo "$name: the PE header's Major/Minor${field}Version say $major.$minor, not $version"; fail=1; }
+      problem "the PE header's Major/Minor${field}Version say $major.$minor, not $version"
   done
 
   # Each import as DLL!Function (ordinals as DLL!#n), against the list.
@@ -43,21 +45,22 @@ check() {
     !($1 in known) {print "imports " $1 ", which " list " does not list (add it with the oldest Windows that has it)"; next}
     known[$1] > limit {print "imports " $1 ", which needs Windows " windows[$1]}' \
     <(echo "$known") <(echo "$imports"))
-  [ -z "$problems" ] || { awk -v n="$name" '{print n ": " $0}' <<<"$problems"; fail=1; }
+  [ -z "$problems" ] || { awk -v n="$name" '{print n ": " $0}' <<<"$problems"; bad=1; }
   for fn in CreateFileA CloseHandle; do
-    grep -qx "KERNEL32.DLL!$fn" <<<"$imports" || { echo "$name: does not import $fn from KERNEL32"; fail=1; }
+    grep -qx "KERNEL32.DLL!$fn" <<<"$imports" || problem "does not import $fn from KERNEL32"
   done
 
   # Stripped, and no build path left in it.
-  "$objdump" -f "$exe" | grep -q HAS_SYMS && { echo "$name: carries a symbol table"; fail=1; }
-  "$objdump" -h "$exe" | grep -q ' \.debug_' && { echo "$name: carries debug sections"; fail=1; }
+  "$objdump" -f "$exe" | grep -q HAS_SYMS && problem "carries a symbol table"
+  "$objdump" -h "$exe" | grep -q ' \.debug_' && problem "carries debug sections"
   local folder
   for folder in "${folders[@]}"; do
-    grep -qaF "${folder%/}" "$exe" && { echo "$name: names the build folder ${folder%/}"; fail=1; }
+    grep -qaF "${folder%/}" "$exe" && problem "names the build folder ${folder%/}"
   done
-  [ $fail -eq "$fail_before" ] &&
+  if [ $bad -eq 0 ]; then
     echo "$name: $kind GUI for Windows $version, $(wc -l <<<"$imports") imports, all allowed, stripped"
-  return 0
+  fi
+  fail=$((fail | bad))
 }
 check "$i686" i686-w64-mingw32-objdump 010b PE32 5.1
 check "$x86_64" x86_64-w64-mingw32-objdump 020b PE32+ 5.2
