@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real Portlotse.exe under Wine on the display scripts/test-windows made:
 # Enter sweeps, and a screenshot shows COM1 and COM2 green, the rest red.
-# e2e_wine.sh PORTLOTSE_EXE, or e2e_wine.sh start /unix SHORTCUT (what Wine
-# starts is run as it is given).
+# e2e_wine.sh PORTLOTSE_EXE, or any Wine command line that starts it, such as
+# e2e_wine.sh start /unix SHORTCUT.
 set -euo pipefail
 shot_tool=${PORTLOTSE_SCREENSHOT:?set to the screenshot tool of the Linux build}
 out=${PORTLOTSE_SHOT_DIR:-/tmp}/portlotse-wine-e2e.png

@@ -70,10 +70,11 @@ if [ "${#links[@]}" -ne 1 ] || [[ ${links[0]} != */Start\ Menu/Programs/Portlots
 else
   # Started from there, it is the installed program, and it sweeps.
   bash "$here/e2e_wine.sh" start /unix "$drive/${links[0]#./}" || problem "started from the Start menu, it does not sweep"
-  window=$(xdotool search --name 'Portlotse [(]RS232 Diagnostik[)]' | head -n 1)
-  started=$(tr '\0' '\n' </proc/"$(xdotool getwindowpid "$window")"/cmdline | head -n 1)
+  window=$(xdotool search --name 'Portlotse [(]RS232 Diagnostik[)]' | head -n 1 || true)
+  pid=$(xdotool getwindowpid "$window" 2>/dev/null || true)
+  started=$(tr '\0' '\n' 2>/dev/null </proc/"${pid:-0}"/cmdline | head -n 1 || true)
   [ "$started" = 'C:\Program Files\Portlotse\Portlotse.exe' ] || problem "the Start menu entry started '$started'"
-  wine taskkill /im Portlotse.exe >/dev/null
+  wine taskkill /im Portlotse.exe >/dev/null || true
   for _ in $(seq 100); do xdotool search --name 'Portlotse [(]RS232' >/dev/null || break; sleep 0.2; done
 fi
 
