@@ -15,7 +15,8 @@ wine_prefix() {
     printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n'
     printf '[Software\\\\Wine\\\\Fonts\\\\Replacements] 1700000000\n"Arial"="Liberation Sans"\n'
   } >"$prefix/user.reg"
-  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # No menu entries or file types on the Linux desktop from what Wine sets up.
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   # The server and services before any program: otherwise the first one
   # waits on Wine's background processes holding its output. A first start
   # takes a while on a busy machine; each step has a bound of its own.

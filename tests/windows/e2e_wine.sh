@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The real Portlotse.exe under Wine on the display scripts/test-windows made:
 # Enter sweeps, and a screenshot shows COM1 and COM2 green, the rest red.
-# e2e_wine.sh PORTLOTSE_EXE
+# e2e_wine.sh PORTLOTSE_EXE, or any Wine command line that starts it, such as
+# e2e_wine.sh start /unix SHORTCUT.
 set -euo pipefail
-exe=$1
 shot_tool=${PORTLOTSE_SCREENSHOT:?set to the screenshot tool of the Linux build}
 out=${PORTLOTSE_SHOT_DIR:-/tmp}/portlotse-wine-e2e.png
 log=$(mktemp /tmp/portlotse-wine-e2e.XXXXXX)
-"$(dirname "$0")/wine_run" "$exe" >"$log" 2>&1 &
+"$(dirname "$0")/wine_run" "$@" >"$log" 2>&1 &
 app=$!
 trap 'kill $app 2>/dev/null || true; wait $app 2>/dev/null || true; rm -f "$log"' EXIT
 # Wine starts a program slowly on a busy machine.
