@@ -4,16 +4,20 @@
 
 #include <dirent.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +43,27 @@ int RunInChild(const std::function<int()> &body)
         _exit(body());
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+int RunInChildWithin(const std::function<int()> &body, std::chrono::milliseconds limit)
+{
+    pid_t pid = fork();
+    if (pid < 0)
+        Fail("fork");
+    if (pid == 0)
+        _exit(body());
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        usleep(5000);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
@@ -132,9 +157,75 @@ void *HoldAfterMainExit(void *argument)
     }
     _exit(0);
 }
+
+// Runs in the holder's second thread: a table of its own, then the port.
+void *HoldWithOwnTable(void *argument)
+{
+    auto *hold = static_cast<OrphanedHold *>(argument);
+    char ok = unshare(CLONE_FILES) == 0 &&
+              open(hold->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0;
+    if (write(hold->ready, &ok, 1) != 1)
+        _exit(1);
+    char byte;
+    while (read(hold->release, &byte, 1) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+}
+
+bool MakeParents(const std::string &path)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        if (mkdir(path.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    return true;
+}
+
+// In a mount namespace of its own, under a /dev of its own: the port at
+// `path` bind-mounted at `at`, then opened there. Gives the descriptor. The
+// new /dev is laid out aside first, while the port's own node is still in
+// reach, then moved over /dev.
+int OpenElsewhere(const std::string &path, const std::string &at)
+{
+    char aside[] = "/tmp/portlotse-dev-XXXXXX";
+    if (!mkdtemp(aside))
+        return -1;
+    const std::string node = aside + at.substr(4);
+    bool made = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                mount("portlotse-dev", aside, "tmpfs", 0, "mode=755") == 0 && MakeParents(node);
+    if (made) {
+        int file = open(node.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        made = file >= 0 && close(file) == 0 && mount(path.c_str(), node.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(aside, "/dev", nullptr, MS_MOVE, nullptr) == 0;
+    }
+    rmdir(aside);
+    return made ? open(at.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+}
 }  // namespace
 
+std::string DevicePathOfLength(std::size_t length)
+{
+    std::string path = "/dev/";
+    while (path.size() + 1 < length) {
+        const std::size_t folder = std::min<std::size_t>(200, length - path.size() - 1);
+        path.append(folder, 'p');
+        if (path.size() + 1 < length)
+            path += '/';
+    }
+    path.append(length - path.size(), 'x');
+    return path;
+}
+
 HolderProcess::HolderProcess(const std::string &path, HoldMode mode, int crowd)
+{
+    Start(path, mode, crowd, {});
+}
+
+HolderProcess::HolderProcess(const std::string &path, HoldMode mode, const std::string &at)
+{
+    Start(path, mode, 2000, at);
+}
+
+void HolderProcess::Start(const std::string &path, HoldMode mode, int crowd, const std::string &at)
 {
     int ready[2];
     int release[2];
@@ -146,12 +237,16 @@ HolderProcess::HolderProcess(const std::string &path, HoldMode mode, int crowd)
     if (pid_ == 0) {
         close(ready[0]);
         close(release[1]);
-        if (mode == HoldMode::Orphaned) {
+        if (mode == HoldMode::Orphaned || mode == HoldMode::OwnTableThread) {
             static OrphanedHold hold;
             hold = {path, ready[1], release[0]};
             pthread_t thread;
-            if (pthread_create(&thread, nullptr, HoldAfterMainExit, &hold) != 0)
+            if (pthread_create(&thread, nullptr,
+                               mode == HoldMode::Orphaned ? HoldAfterMainExit : HoldWithOwnTable,
+                               &hold) != 0)
                 _exit(1);
+            if (mode == HoldMode::OwnTableThread)
+                pthread_join(thread, nullptr);
             // Ends the main thread alone, unwinding nothing of the test's stack.
             syscall(SYS_exit, 0);
         }
@@ -170,7 +265,17 @@ HolderProcess::HolderProcess(const std::string &path, HoldMode mode, int crowd)
                 for (int i = 0; i < crowd; ++i)
                     open("/dev/null", O_RDONLY);
             }
-            fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (mode == HoldMode::ControllingTerminal) {
+                // A session leader's first terminal becomes its controlling one.
+                int terminal = setsid() >= 0 ? open(path.c_str(), O_RDWR | O_NONBLOCK) : -1;
+                fd = terminal >= 0 ? open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+                if (terminal >= 0)
+                    close(terminal);
+            } else if (mode == HoldMode::BoundElsewhere) {
+                fd = OpenElsewhere(path, at);
+            } else {
+                fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            }
             ok = fd >= 0;
             if (ok && mode == HoldMode::Flock)
                 ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
