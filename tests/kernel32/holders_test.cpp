@@ -223,8 +223,7 @@ TEST_F(Holders, RunningShortOfDescriptorsNeverShowsAHeldPortFree)
         SCOPED_TRACE(std::to_string(free) + " descriptors free");
         EXPECT_EQ(RunInChild([&] {
                       LeaveFreeDescriptors(free);
-                      kernel32::SerialPorts ports;
-                      return ports.Claim(Com(2)) ? 1 : 0;
+                      return OpenCom("COM2") != INVALID_HANDLE_VALUE ? 1 : 0;
                   }),
                   0)
             << "a failed look was taken for no holder";
