@@ -228,6 +228,7 @@ void MeasureSlowSweep(const std::string &heldPath)
     std::printf("slow_sweep_descriptors: %zu x %d\nslow_scan_ms: %.0f\nslow_sweep_ms: %.0f\n", holders.size(),
                 crowd, scan, sweep);
     std::printf("slow_sweep_scans: %u (1 + 2 free ports)\n", ports.Scans() - before);
+    std::fflush(stdout);
 }
 }  // namespace
 

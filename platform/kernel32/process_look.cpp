@@ -69,18 +69,11 @@ bool ProcessLook::Look(pid_t pid, std::vector<Holding> &found)
     case Table::Failed:
         return false;
     }
+    // A thread table we may not read hides only itself: what the main table
+    // showed still counts.
     bool failed = false;
-    if (HasOtherThreads(name, failed)) {
-        switch (ReadThreadTables(name, pid, devices)) {
-        case Table::Read:
-        case Table::Gone:
-            break;
-        case Table::Hidden:
-            return true;
-        case Table::Failed:
-            return false;
-        }
-    }
+    if (HasOtherThreads(name, failed) && ReadThreadTables(name, pid, devices) == Table::Failed)
+        return false;
     if (failed)
         return false;
     if (std::find(devices.begin(), devices.end(), ControllingTerminalDevice) != devices.end()) {

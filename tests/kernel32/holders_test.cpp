@@ -92,9 +92,14 @@ TEST_F(Holders, EveryKindOfHolderMakesThePortRedInEverySweep)
         watch.Add(second.SlavePath());
         int green = 0;
         for (int sweep = 0; sweep < 20; ++sweep) {
-            // COM1's fresh scan is the index that COM2's first look uses.
-            auto free = ports.Claim(Com(1));
-            ASSERT_TRUE(free);
+            // In the first sweep COM2's look uses the index of COM1's fresh
+            // scan; each later one, a port asked again, makes its own.
+            std::optional<kernel32::ExclusivePort> free;
+            if (sweep == 0)
+            {
+                free = ports.Claim(Com(1));
+                ASSERT_TRUE(free);
+            }
             green += ports.Claim(Com(2)).has_value();
             const kernel32::ClaimNote *note = ports.LastClaim(Com(2));
             ASSERT_NE(note, nullptr);

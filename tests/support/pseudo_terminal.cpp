@@ -47,6 +47,15 @@ int RunInChild(const std::function<int()> &body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
+void CloseAllBut(int one, int other)
+{
+    const unsigned low = static_cast<unsigned>(std::min(one, other));
+    const unsigned high = static_cast<unsigned>(std::max(one, other));
+    syscall(SYS_close_range, 3u, low - 1, 0u);
+    syscall(SYS_close_range, low + 1, high - 1, 0u);
+    syscall(SYS_close_range, high + 1, ~0u, 0u);
+}
+
 int RunInChildWithin(const std::function<int()> &body, std::chrono::milliseconds limit)
 {
     pid_t pid = fork();
@@ -235,8 +244,9 @@ void HolderProcess::Start(const std::string &path, HoldMode mode, int crowd, con
     if (pid_ < 0)
         Fail("fork");
     if (pid_ == 0) {
-        close(ready[0]);
-        close(release[1]);
+        // Nothing of the parent's: above all not the release pipes of other
+        // holders, which would keep them from ever seeing theirs close.
+        CloseAllBut(ready[1], release[0]);
         if (mode == HoldMode::Orphaned || mode == HoldMode::OwnTableThread) {
             static OrphanedHold hold;
             hold = {path, ready[1], release[0]};

@@ -99,6 +99,9 @@ int RunInChild(const std::function<int()> &body);
 // The same, but a child still running after `limit` is killed: then -1.
 int RunInChildWithin(const std::function<int()> &body, std::chrono::milliseconds limit);
 
+// In a freshly forked child: closes every descriptor from 3 on but these two.
+void CloseAllBut(int one, int other);
+
 // In a child process: a plain open(O_RDWR | O_NOCTTY) of `path`, as user
 // `nobody` when running as root. Returns 0 on success, else the errno.
 int OpenInChild(const std::string &path);

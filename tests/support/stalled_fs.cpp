@@ -1,5 +1,7 @@
 #include "stalled_fs.h"
 
+#include "pseudo_terminal.h"
+
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
@@ -89,8 +91,7 @@ StalledFsHolder::StalledFsHolder(const std::string &path)
     if (pid_ < 0)
         throw std::system_error(errno, std::generic_category(), "fork");
     if (pid_ == 0) {
-        close(ready[0]);
-        close(release[1]);
+        CloseAllBut(ready[1], release[0]);
         fuse *filesystem = nullptr;
         const char ok = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0 && ServeAndOpen(filesystem) >= 0;
         if (write(ready[1], &ok, 1) != 1)
