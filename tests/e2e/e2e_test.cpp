@@ -117,6 +117,15 @@ std::string StartDisplay(std::unique_ptr<Child> &xvfb)
     return number.empty() ? "" : ":" + number;
 }
 
+// Portlotse on `display`, its COM ports those of `prefix`.
+std::unique_ptr<Child> StartPortlotse(const std::string &display, const WinePrefix &prefix)
+{
+    return std::make_unique<Child>(std::vector<std::string>{PORTLOTSE_BINARY},
+                                   std::vector<std::string>{"DISPLAY=" + display,
+                                                            "WINEPREFIX=" + prefix.Root().string(),
+                                                            "QT_QPA_PLATFORM=xcb"});
+}
+
 TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
 {
     WinePrefix prefix;
@@ -132,9 +141,8 @@ TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     const std::string env = "DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ";
 
-    Child portlotse({PORTLOTSE_BINARY}, {"DISPLAY=" + display, "WINEPREFIX=" + prefix.Root().string(),
-                                         "QT_QPA_PLATFORM=xcb"});
-    ASSERT_TRUE(portlotse.Started());
+    auto portlotse = StartPortlotse(display, prefix);
+    ASSERT_TRUE(portlotse->Started());
     ASSERT_EQ(Shell(env + "timeout 20 xdotool search --sync --name 'Portlotse [(]RS232 Diagnostik[)]' >/dev/null"), 0)
         << "the window did not appear";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -182,7 +190,7 @@ TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
     EXPECT_GT(count(QRect(origin + QPoint(48, 110), QSize(400, 60)), dark), 500) << "general notes";
     EXPECT_GT(count(QRect(origin + QPoint(46, 210), QSize(440, 170)), dark), 2000) << "adapter help";
     EXPECT_GT(count(QRect(origin + QPoint(100, 410), QSize(540, 15)), dark), 300) << "banner";
-    EXPECT_TRUE(portlotse.Running());
+    EXPECT_TRUE(portlotse->Running());
 }
 
 // Runs the program to its end with `env` before it; gives its status and what it printed.
@@ -254,19 +262,18 @@ TEST(EndToEnd, EndSignalsReleaseTheHeldPortThroughTheNormalExit)
                           Case{SIGXCPU, End::Normal}, Case{SIGXFSZ, End::Normal}, Case{SIGRTMIN, End::Normal},
                           Case{SIGPIPE, End::Ignored}, Case{SIGSEGV, End::Crash}, Case{SIGABRT, End::Crash}}) {
         SCOPED_TRACE(strsignal(c.signal));
-        Child portlotse({PORTLOTSE_BINARY}, {"DISPLAY=" + display, "WINEPREFIX=" + prefix.Root().string(),
-                                             "QT_QPA_PLATFORM=xcb"});
+        auto portlotse = StartPortlotse(display, prefix);
         // After the sweep COM8 stays held, its exclusive flag set.
         ASSERT_TRUE(SweepUntilHeld(env, free8.SlavePath())) << "the sweep did not claim COM8";
         int status = 0;
         if (c.end == End::Ignored) {
-            portlotse.Signal(c.signal);
+            portlotse->Signal(c.signal);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            EXPECT_TRUE(portlotse.Running()) << "an ignored signal ended the program";
+            EXPECT_TRUE(portlotse->Running()) << "an ignored signal ended the program";
             EXPECT_TRUE(ExclusiveFlagIsSet(free8.SlavePath())) << "an ignored signal let the port go";
-            status = portlotse.Stop(SIGTERM);
+            status = portlotse->Stop(SIGTERM);
         } else {
-            status = portlotse.Stop(c.signal);
+            status = portlotse->Stop(c.signal);
         }
         if (c.end == End::Crash)
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "did not die of the crash";
@@ -288,8 +295,7 @@ TEST(EndToEnd, AStalledFileSystemUnderDevHangsNeitherTheSweepNorTheEnd)
     const std::string display = StartDisplay(xvfb);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     const std::string env = "DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ";
-    Child portlotse({PORTLOTSE_BINARY}, {"DISPLAY=" + display, "WINEPREFIX=" + prefix.Root().string(),
-                                         "QT_QPA_PLATFORM=xcb"});
+    auto portlotse = StartPortlotse(display, prefix);
     // Goes first when the test ends, so that a program stuck on it is let go.
     StalledFsHolder holder(held1.SlavePath());
     if (!holder.Holding())
@@ -300,7 +306,7 @@ TEST(EndToEnd, AStalledFileSystemUnderDevHangsNeitherTheSweepNorTheEnd)
     EXPECT_EQ(OpenInChild(held1.SlavePath()), 0) << "COM1, held, was claimed";
     // A second sweep, ended by SIGTERM while it runs or just after.
     ASSERT_EQ(Shell(env + "xdotool key Return"), 0);
-    const int status = portlotse.Stop(SIGTERM, std::chrono::seconds(5));
+    const int status = portlotse->Stop(SIGTERM, std::chrono::seconds(5));
     EXPECT_NE(status, -1) << "SIGTERM did not end the program";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the normal exit";
     EXPECT_FALSE(ExclusiveFlagIsSet(free8.SlavePath())) << "the flag outlived the program";

@@ -190,18 +190,22 @@ TEST_F(Holders, ATargetSwappedBetweenAPortAndABaitNeverGetsTheBaitOpened)
             std::filesystem::remove(swap);
             std::filesystem::create_symlink(targets[i % targets.size()], swap);
             std::filesystem::rename(swap, Com(1));  // atomic: the link is always there
+            // Dwells of varied length, so that the claims cannot fall into step with the swaps.
+            std::this_thread::sleep_for(std::chrono::microseconds(i % 7 * 40));
         }
     });
     kernel32::SerialPorts ports;
     int claimed = 0, refused = 0;
-    for (int sweep = 0; sweep < 200; ++sweep) {
+    // 200 sweeps, and more until the port itself was claimed now and then:
+    // judging a bait is quicker than a claim, so baits come up more often.
+    for (int sweep = 0; sweep < 200 || (claimed < 10 && sweep < 10000); ++sweep) {
         claimed += ports.Claim(Com(1)).has_value();
         refused += ports.LastClaim(Com(1))->reason == ClaimReason::NotSerialTerminal;
     }
     done = true;
     swapper.join();
     EXPECT_EQ(watch.Opens(), 0) << "a bait was opened";
-    EXPECT_GT(claimed, 0) << "the port itself was never claimed: the test proves nothing";
+    EXPECT_GE(claimed, 10) << "the port itself was hardly ever claimed: the test proves little";
     EXPECT_GT(refused, 0) << "no bait was ever judged: the test proves nothing";
 }
 

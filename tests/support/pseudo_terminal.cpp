@@ -158,12 +158,8 @@ void *HoldAfterMainExit(void *argument)
     int fd = open(hold->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     for (int i = 0; i < 400 && !MainThreadGone(); ++i)
         usleep(5000);
-    char ok = fd >= 0 && MainThreadGone();
-    if (write(hold->ready, &ok, 1) != 1)
-        _exit(1);
-    char byte;
-    while (read(hold->release, &byte, 1) < 0 && errno == EINTR) {
-    }
+    HolderChild::Report(hold->ready, fd >= 0 && MainThreadGone());
+    HolderChild::AwaitRelease(hold->release);
     _exit(0);
 }
 
@@ -171,13 +167,9 @@ void *HoldAfterMainExit(void *argument)
 void *HoldWithOwnTable(void *argument)
 {
     auto *hold = static_cast<OrphanedHold *>(argument);
-    char ok = unshare(CLONE_FILES) == 0 &&
-              open(hold->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0;
-    if (write(hold->ready, &ok, 1) != 1)
-        _exit(1);
-    char byte;
-    while (read(hold->release, &byte, 1) < 0 && errno == EINTR) {
-    }
+    HolderChild::Report(hold->ready, unshare(CLONE_FILES) == 0 &&
+                                         open(hold->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0);
+    HolderChild::AwaitRelease(hold->release);
     _exit(0);
 }
 
@@ -234,7 +226,7 @@ HolderProcess::HolderProcess(const std::string &path, HoldMode mode, const std::
     Start(path, mode, 2000, at);
 }
 
-void HolderProcess::Start(const std::string &path, HoldMode mode, int crowd, const std::string &at)
+HolderChild::HolderChild(const std::function<void(int report, int release)> &hold)
 {
     int ready[2];
     int release[2];
@@ -247,9 +239,47 @@ void HolderProcess::Start(const std::string &path, HoldMode mode, int crowd, con
         // Nothing of the parent's: above all not the release pipes of other
         // holders, which would keep them from ever seeing theirs close.
         CloseAllBut(ready[1], release[0]);
+        hold(ready[1], release[0]);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char ok = 0;
+    if (read(ready[0], &ok, 1) != 1)
+        ok = 0;
+    close(ready[0]);
+    holding_ = ok != 0;
+}
+
+HolderChild::~HolderChild()
+{
+    close(release_);
+    int status;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void HolderChild::Report(int report, bool holding)
+{
+    const char ok = holding;
+    if (write(report, &ok, 1) != 1)
+        _exit(1);
+}
+
+void HolderChild::AwaitRelease(int release)
+{
+    char byte;
+    while (read(release, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+void HolderProcess::Start(const std::string &path, HoldMode mode, int crowd, const std::string &at)
+{
+    child_ = std::make_unique<HolderChild>([&](int report, int release) {
         if (mode == HoldMode::Orphaned || mode == HoldMode::OwnTableThread) {
             static OrphanedHold hold;
-            hold = {path, ready[1], release[0]};
+            hold = {path, report, release};
             pthread_t thread;
             if (pthread_create(&thread, nullptr,
                                mode == HoldMode::Orphaned ? HoldAfterMainExit : HoldWithOwnTable,
@@ -260,13 +290,12 @@ void HolderProcess::Start(const std::string &path, HoldMode mode, int crowd, con
             // Ends the main thread alone, unwinding nothing of the test's stack.
             syscall(SYS_exit, 0);
         }
-        char ok = 0;
+        bool ok = false;
         HANDLE handle = INVALID_HANDLE_VALUE;
         int fd = -1;
         if (mode == HoldMode::StandIn) {
-            std::string name = path;
-            handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH, nullptr);
+            handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_WRITE_THROUGH, nullptr);
             ok = handle != INVALID_HANDLE_VALUE;
         } else {
             if (mode == HoldMode::Crowded) {
@@ -292,34 +321,15 @@ void HolderProcess::Start(const std::string &path, HoldMode mode, int crowd, con
             if (ok && mode == HoldMode::Exclusive)
                 ok = ioctl(fd, TIOCEXCL) == 0;
         }
-        if (write(ready[1], &ok, 1) != 1)
-            _exit(1);
-        char byte;
-        while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
-        }
+        HolderChild::Report(report, ok);
+        HolderChild::AwaitRelease(release);
         // A pty keeps the exclusive flag past the last close: let go properly.
         if (mode == HoldMode::Exclusive && fd >= 0)
             ioctl(fd, TIOCNXCL);
         if (handle != INVALID_HANDLE_VALUE)
             CloseHandle(handle);
         _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    release_ = release[1];
-    char ok = 0;
-    if (read(ready[0], &ok, 1) != 1)
-        ok = 0;
-    close(ready[0]);
-    holding_ = ok != 0;
-}
-
-HolderProcess::~HolderProcess()
-{
-    close(release_);
-    int status;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    });
 }
 
 int OpenInChild(const std::string &path)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace testsupport {
@@ -69,26 +70,44 @@ enum class HoldMode {
     BoundElsewhere,
 };
 
+// The plumbing of a holder process: forks a child that runs `hold` with the
+// end of a pipe on which it reports and the end on which it is released. The
+// child calls Report (whether it holds what it should), then AwaitRelease,
+// which returns once this object is destroyed; its descriptors from 3 on are
+// closed before `hold` runs, but for those two.
+class HolderChild {
+public:
+    explicit HolderChild(const std::function<void(int report, int release)> &hold);
+    ~HolderChild();
+    HolderChild(const HolderChild &) = delete;
+    HolderChild &operator=(const HolderChild &) = delete;
+
+    bool Holding() const { return holding_; }
+    pid_t Pid() const { return pid_; }
+    static void Report(int report, bool holding);
+    static void AwaitRelease(int release);
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool holding_ = false;
+};
+
 // Another process that opens `path` and keeps it open until destroyed.
 class HolderProcess {
 public:
     HolderProcess(const std::string &path, HoldMode mode, int crowd = 2000);
     // BoundElsewhere: the port at `path` opened as `at`.
     HolderProcess(const std::string &path, HoldMode mode, const std::string &at);
-    ~HolderProcess();
-    HolderProcess(const HolderProcess &) = delete;
-    HolderProcess &operator=(const HolderProcess &) = delete;
 
     // Whether the holder's own open succeeded.
-    bool Holding() const { return holding_; }
-    pid_t Pid() const { return pid_; }
+    bool Holding() const { return child_->Holding(); }
+    pid_t Pid() const { return child_->Pid(); }
 
 private:
     void Start(const std::string &path, HoldMode mode, int crowd, const std::string &at);
 
-    pid_t pid_ = -1;
-    int release_ = -1;
-    bool holding_ = false;
+    std::unique_ptr<HolderChild> child_;
 };
 
 // A path under /dev/ of exactly `length` bytes, in folders of legal length.

@@ -1,7 +1,5 @@
 #include "stalled_fs.h"
 
-#include "pseudo_terminal.h"
-
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
@@ -16,7 +14,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 #include <thread>
 
 namespace testsupport {
@@ -83,52 +80,27 @@ int ServeAndOpen(fuse *&filesystem)
 }  // namespace
 
 StalledFsHolder::StalledFsHolder(const std::string &path)
+    : child_([&](int report, int release) {
+          fuse *filesystem = nullptr;
+          HolderChild::Report(report, open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0 &&
+                                          ServeAndOpen(filesystem) >= 0);
+          HolderChild::AwaitRelease(release);
+          _exit(0);  // the mount goes with the namespace's last process
+      })
 {
-    int ready[2], release[2];
-    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
-        throw std::system_error(errno, std::generic_category(), "pipe");
-    pid_ = fork();
-    if (pid_ < 0)
-        throw std::system_error(errno, std::generic_category(), "fork");
-    if (pid_ == 0) {
-        CloseAllBut(ready[1], release[0]);
-        fuse *filesystem = nullptr;
-        const char ok = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0 && ServeAndOpen(filesystem) >= 0;
-        if (write(ready[1], &ok, 1) != 1)
-            _exit(1);
-        char byte;
-        while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        _exit(0);  // the mount goes with the namespace's last process
-    }
-    close(ready[1]);
-    close(release[0]);
-    release_ = release[1];
-    char ok = 0;
-    if (read(ready[0], &ok, 1) != 1)
-        ok = 0;
-    close(ready[0]);
-    holding_ = ok != 0;
 }
 
-StalledFsHolder::~StalledFsHolder()
-{
-    Resume();
-    close(release_);
-    int status;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-}
+StalledFsHolder::~StalledFsHolder() { Resume(); }
 
 void StalledFsHolder::Stall()
 {
-    kill(pid_, SIGSTOP);
+    kill(child_.Pid(), SIGSTOP);
     // Stopped once waitpid says so; the file system answers nothing from then on.
     int status = 0;
-    while (waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+    while (waitpid(child_.Pid(), &status, WUNTRACED) < 0 && errno == EINTR) {
     }
 }
 
-void StalledFsHolder::Resume() { kill(pid_, SIGCONT); }
+void StalledFsHolder::Resume() { kill(child_.Pid(), SIGCONT); }
 
 }  // namespace testsupport

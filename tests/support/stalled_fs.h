@@ -1,6 +1,8 @@
 // A holder whose descriptor lies on a file system that can be made to stall.
 #pragma once
 
+#include "pseudo_terminal.h"
+
 #include <sys/types.h>
 
 #include <string>
@@ -22,15 +24,13 @@ public:
     StalledFsHolder &operator=(const StalledFsHolder &) = delete;
 
     // Whether the file system came up and the holder's open succeeded.
-    bool Holding() const { return holding_; }
-    pid_t Pid() const { return pid_; }
+    bool Holding() const { return child_.Holding(); }
+    pid_t Pid() const { return child_.Pid(); }
     void Stall();
     void Resume();
 
 private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-    bool holding_ = false;
+    HolderChild child_;
 };
 
 }  // namespace testsupport
