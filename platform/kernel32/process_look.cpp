@@ -90,22 +90,27 @@ bool ProcessLook::Look(pid_t pid, std::vector<Holding> &found)
     return true;
 }
 
+// What a failed look at a table means.
+ProcessLook::Table ProcessLook::Failure(int error)
+{
+    return Gone(error) ? Table::Gone : Hidden(error) ? Table::Hidden : Table::Failed;
+}
+
 // Judges every descriptor in one fd folder; the character devices go to `devices`.
 ProcessLook::Table ProcessLook::ReadTable(const char *path, std::vector<dev_t> &devices)
 {
-    auto failure = [](int error) { return Gone(error) ? Table::Gone : Hidden(error) ? Table::Hidden : Table::Failed; };
     if (sizeCounts_) {
         // Most processes of a quiet machine are kernel threads, with no
         // descriptors at all: one stat instead of open, read and close.
         struct stat st;
         if (fstatat(procFd_, path, &st, 0) != 0)
-            return failure(errno);
+            return Failure(errno);
         if (st.st_size == 0)
             return Table::Read;
     }
     Fd fds(openat(procFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fds.Valid())
-        return failure(errno);
+        return Failure(errno);
     int error = 0;
     const int readError = ForEachEntry(fds.Get(), [&](const char *name) {
         if (error != 0)
@@ -128,9 +133,9 @@ ProcessLook::Table ProcessLook::ReadTable(const char *path, std::vector<dev_t> &
             devices.push_back(device);
     });
     if (error != 0)
-        return failure(error);
+        return Failure(error);
     if (readError != 0)
-        return failure(readError);
+        return Failure(readError);
     return Table::Read;
 }
 
@@ -156,7 +161,7 @@ ProcessLook::Table ProcessLook::ReadThreadTables(const char *pid, pid_t number, 
     std::snprintf(taskPath, sizeof taskPath, "%s/task", pid);
     Fd tasks(openat(procFd_, taskPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!tasks.Valid())
-        return Gone(errno) ? Table::Gone : Hidden(errno) ? Table::Hidden : Table::Failed;
+        return Failure(errno);
     Table result = Table::Read;
     const int readError = ForEachEntry(tasks.Get(), [&](const char *tid) {
         if (result != Table::Read || !IsNumber(tid) || std::strcmp(tid, pid) == 0)
@@ -171,8 +176,8 @@ ProcessLook::Table ProcessLook::ReadThreadTables(const char *pid, pid_t number, 
         if (table == Table::Hidden || table == Table::Failed)
             result = table;
     });
-    if (readError != 0 && result == Table::Read && !Gone(readError))
-        return Hidden(readError) ? Table::Hidden : Table::Failed;
+    if (readError != 0 && result == Table::Read)
+        return Failure(readError);
     return result;
 }
 

@@ -36,6 +36,7 @@ public:
 private:
     enum class Table { Read, Gone, Hidden, Failed };
 
+    static Table Failure(int error);
     Table ReadTable(const char *path, std::vector<dev_t> &devices);
     Table ReadThreadTables(const char *pid, pid_t number, std::vector<dev_t> &devices);
     bool HasOtherThreads(const char *pid, bool &failed);
