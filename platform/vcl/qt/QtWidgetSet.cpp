@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,8 +108,10 @@ extern "C" void NoteEndSignal(int)
 
 }  // namespace
 
-// SIGTERM, SIGINT and SIGHUP end the loop, so that the program ends the
-// normal way: a held port is released and its exclusive flag cleared.
+// Every signal whose default is to end the program (but the crash signals,
+// which the port layer handles) ends the loop instead, so that the program
+// ends the normal way: a held port is released and its exclusive flag
+// cleared. SIGPIPE is ignored: a write to a closed pipe is an error, not an end.
 class TQtWidgetSet::TSignals {
 public:
     TSignals()
@@ -126,13 +129,17 @@ public:
         action.sa_handler = NoteEndSignal;
         action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(Signals); ++i)
-            sigaction(Signals[i], &action, &previous_[i]);
+        for (int signal : EndSignals())
+            Install(signal, action);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        Install(SIGPIPE, ignore);
     }
     ~TSignals()
     {
-        for (std::size_t i = 0; i < std::size(Signals); ++i)
-            sigaction(Signals[i], &previous_[i], nullptr);
+        for (const auto &[signal, previous] : previous_)
+            sigaction(signal, &previous, nullptr);
         notifier_.reset();
         close(SignalPipe[0]);
         close(SignalPipe[1]);
@@ -142,8 +149,22 @@ public:
     TSignals &operator=(const TSignals &) = delete;
 
 private:
-    static constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
-    struct sigaction previous_[std::size(Signals)] {};
+    static std::vector<int> EndSignals()
+    {
+        std::vector<int> ending{SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+            ending.push_back(signal);
+        return ending;
+    }
+    void Install(int signal, const struct sigaction &action)
+    {
+        struct sigaction previous {};
+        if (sigaction(signal, &action, &previous) == 0)
+            previous_.emplace_back(signal, previous);
+    }
+
+    std::vector<std::pair<int, struct sigaction>> previous_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
