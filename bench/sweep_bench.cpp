@@ -1,16 +1,23 @@
 // One sweep of COM1..COM8 through the probe, against fuser on the same eight
 // paths and against the floor: one shared look at /proc for the eight
 // devices plus their opens. Measured with N extra idle processes of 20
-// descriptors each (N = 0, 200, 1000), the three interleaved.
+// descriptors each (N = 0, 200, 1000), the three interleaved; then one scan
+// of /proc on one core and on all the process may use. Last, a sweep whose
+// scans take longer than the kept index lives, for the scans it makes.
 // Prefix: COM1 and COM2 free pseudo-terminals, COM3 held by another process,
 // COM4..COM8 missing.
+#include "port_holders.h"
 #include "pseudo_terminal.h"
+#include "serial_port.h"
 #include "tools.h"
+
+#include <sched.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,6 +25,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -151,6 +160,76 @@ void Print(const char *name, int n, Spread s, const char *format)
     std::printf(line, s.min, s.median, s.max);
 }
 
+// Runs `body` with this thread (and the threads it starts) on one core only.
+template <class Body>
+void OnOneCore(Body body)
+{
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    sched_setaffinity(0, sizeof one, &one);
+    body();
+    sched_setaffinity(0, sizeof all, &all);
+}
+
+// One scan of /proc as a claim makes it, on one core and on all, interleaved.
+void MeasureScans(int n, int repetitions)
+{
+    std::vector<double> one, all, ratio;
+    for (int i = 0; i < repetitions; ++i) {
+        double single = 0;
+        OnOneCore([&] { single = MillisecondsOf([] { kernel32::HolderIndex::Scan(getpid(), ""); }); });
+        const double spread = MillisecondsOf([] { kernel32::HolderIndex::Scan(getpid(), ""); });
+        one.push_back(single);
+        all.push_back(spread);
+        ratio.push_back(spread / single);
+    }
+    std::printf("scan_workers: %u\n", kernel32::ScanWorkers());
+    Print("scan_ms_one_core", n, SpreadOf(one), "%.2f");
+    Print("scan_ms_all_cores", n, SpreadOf(all), "%.2f");
+    Print("scan_all_vs_one", n, SpreadOf(ratio), "%.2f");
+}
+
+// A sweep whose scans are slowed past the kept index's lifetime by holders
+// behind many descriptors (as many as RLIMIT_NOFILE lets each have): it
+// still makes one scan plus one per free port.
+void MeasureSlowSweep(const std::string &heldPath)
+{
+    using namespace testsupport;
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const int crowd = static_cast<int>(std::min<rlim_t>(limit.rlim_max, 1 << 20)) - 200;
+    std::vector<std::unique_ptr<HolderProcess>> holders;
+    double scan = 0;
+    while (scan < 1100 && holders.size() < 100) {
+        holders.push_back(std::make_unique<HolderProcess>(heldPath, HoldMode::Crowded, crowd));
+        if (!holders.back()->Holding()) {
+            std::printf("slow_sweep: no holder behind %d descriptors could be made\n", crowd);
+            return;
+        }
+        scan = MillisecondsOf([] { kernel32::HolderIndex::Scan(getpid(), ""); });
+    }
+    kernel32::SerialPorts ports;
+    std::optional<kernel32::ExclusivePort> held;
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    const unsigned before = ports.Scans();
+    const double sweep = MillisecondsOf([&] {
+        for (unsigned port = 1; port <= 8; ++port) {
+            held.reset();
+            if (auto path = ports.Resolve(port))
+                held = ports.Claim(*path);
+        }
+    });
+    std::printf("slow_sweep_descriptors: %zu x %d\nslow_scan_ms: %.0f\nslow_sweep_ms: %.0f\n", holders.size(),
+                crowd, scan, sweep);
+    std::printf("slow_sweep_scans: %u (1 + 2 free ports)\n", ports.Scans() - before);
+    std::fflush(stdout);
+}
 }  // namespace
 
 int main(int argc, char **argv)
@@ -213,8 +292,11 @@ int main(int argc, char **argv)
         Print("sweep_ms", n, SpreadOf(sweeps), "%.2f");
         Print("sweep_vs_fuser", n, SpreadOf(toFuser), "%.2f");
         Print("sweep_vs_scan", n, SpreadOf(toScan), "%.2f");
+        MeasureScans(n, repetitions);
         std::fflush(stdout);
     }
+    idle.Resize(0);
+    MeasureSlowSweep(held.SlavePath());
     posix_spawn_file_actions_destroy(&quiet);
     return 0;
 }

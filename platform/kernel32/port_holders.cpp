@@ -1,67 +1,28 @@
 #include "port_holders.h"
 
-#include <dirent.h>
+#include "proc_folders.h"
+#include "process_look.h"
+
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <atomic>
+#include <cstdlib>
+#include <exception>
 #include <system_error>
+#include <thread>
 
 namespace kernel32 {
 
 namespace {
 
-// A descriptor closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Calls visit(name) for each entry of an open folder under /proc, reading
-// until getdents64 says there is no more: a pending signal makes the kernel
-// hand back fewer entries than fit, so a short answer is no end.
-template <class Visit>
-void ForEachEntry(int dirFd, Visit visit)
-{
-    alignas(8) char buffer[16384];
-    for (;;) {
-        long bytes = syscall(SYS_getdents64, dirFd, buffer, sizeof buffer);
-        if (bytes < 0 && errno == EINTR)
-            continue;
-        if (bytes <= 0)
-            return;
-        for (long offset = 0; offset < bytes;) {
-            auto *entry = reinterpret_cast<const dirent64 *>(buffer + offset);
-            offset += entry->d_reclen;
-            if (entry->d_name[0] != '.')
-                visit(entry->d_name);
-        }
-    }
-}
-
-bool IsNumber(const char *name)
-{
-    for (const char *c = name; *c; ++c)
-        if (*c < '0' || *c > '9')
-            return false;
-    return *name != 0;
-}
+// Each worker takes this many PIDs at a time, so that one process with
+// thousands of descriptors does not leave the other workers idle.
+constexpr std::size_t PidsPerTake = 8;
+// Fewer PIDs than this per worker are not worth a thread.
+constexpr std::size_t PidsPerWorker = 16;
 
 // Since Linux 6.2 the size of /proc/<pid>/fd is the number of descriptors
 // open; earlier kernels give 0, and this process always has some open.
@@ -71,178 +32,123 @@ bool FolderSizeCountsDescriptors(int procFd)
     return fstatat(procFd, "self/fd", &st, 0) == 0 && st.st_size > 0;
 }
 
-// /proc/<pid>/task has two links more than the process has threads.
-bool HasOtherThreads(int procFd, const char *pid)
-{
-    char taskPath[300];
-    std::snprintf(taskPath, sizeof taskPath, "%s/task", pid);
-    struct stat st;
-    return fstatat(procFd, taskPath, &st, 0) == 0 && st.st_nlink > 3;
-}
-
-}  // namespace
-
-bool MayNameTerminal(std::string_view link, std::string_view askedTarget)
-{
-    return link.starts_with("/dev/tty") || link.starts_with("/dev/pts/") ||
-           (!askedTarget.empty() && link == askedTarget);
-}
-
-namespace {
-
-class Scanner {
-public:
-    Scanner(int procFd, const std::string &askedTarget,
-            std::unordered_map<dev_t, std::vector<pid_t>> &holders)
-        : procFd_(procFd), askedTarget_(askedTarget), holders_(holders),
-          sizeCounts_(FolderSizeCountsDescriptors(procFd))
-    {
-    }
-
-    void Process(const char *pid)
-    {
-        char fdPath[300];
-        std::snprintf(fdPath, sizeof fdPath, "%s/fd", pid);
-        const pid_t number = static_cast<pid_t>(std::atol(pid));
-        if (sizeCounts_) {
-            // Most processes of a quiet machine are kernel threads, with no
-            // descriptors at all: one stat instead of open, read and close.
-            struct stat st;
-            if (fstatat(procFd_, fdPath, &st, 0) != 0)
-                return;
-            if (st.st_size > 0) {
-                Folder(fdPath, number);
-                return;
-            }
-        } else if (Folder(fdPath, number) > 0) {
-            return;
-        }
-        // No descriptors: a kernel thread, or a process whose main thread has
-        // exited while another thread keeps its descriptors.
-        if (HasOtherThreads(procFd_, pid))
-            Threads(pid, number);
-    }
-
-private:
-    // Looks at the descriptors in one fd folder; gives how many there were.
-    int Folder(const char *path, pid_t pid)
-    {
-        Fd fds(openat(procFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fds.Get() < 0)
-            return 0;  // gone, or another user's process
-        std::vector<dev_t> found;
-        bool hidden = false;
-        int count = 0;
-        ForEachEntry(fds.Get(), [&](const char *name) {
-            ++count;
-            if (hidden)
-                return;
-            char target[64];
-            ssize_t length = readlinkat(fds.Get(), name, target, sizeof target);
-            if (length < 0) {
-                hidden = errno == EACCES;  // one hidden descriptor: all of them are
-                return;
-            }
-            std::string_view link(target, static_cast<std::size_t>(length));
-            if (static_cast<std::size_t>(length) == sizeof target || !MayNameTerminal(link, askedTarget_))
-                return;
-            struct stat st;
-            if (fstatat(fds.Get(), name, &st, 0) == 0 && S_ISCHR(st.st_mode))
-                found.push_back(st.st_rdev);
-        });
-        if (hidden)
-            return count;
-        for (dev_t device : found) {
-            std::vector<pid_t> &pids = holders_[device];
-            if (std::find(pids.begin(), pids.end(), pid) == pids.end())
-                pids.push_back(pid);
-        }
-        return count;
-    }
-
-    void Threads(const char *pid, pid_t number)
-    {
-        char taskPath[300];
-        std::snprintf(taskPath, sizeof taskPath, "%s/task", pid);
-        Fd tasks(openat(procFd_, taskPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (tasks.Get() < 0)
-            return;
-        ForEachEntry(tasks.Get(), [&](const char *tid) {
-            if (!IsNumber(tid) || std::strcmp(tid, pid) == 0)
-                return;
-            char fdPath[600];
-            std::snprintf(fdPath, sizeof fdPath, "%s/task/%s/fd", pid, tid);
-            Folder(fdPath, number);
-        });
-    }
-
-    int procFd_;
-    const std::string &askedTarget_;
-    std::unordered_map<dev_t, std::vector<pid_t>> &holders_;
-    bool sizeCounts_;
+struct WorkerShare {
+    std::vector<Holding> found;
+    bool complete = true;
+    std::exception_ptr error;
 };
 
 }  // namespace
 
+unsigned ScanWorkers()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+}
+
 HolderIndex HolderIndex::Scan(pid_t self, const std::string &askedTarget)
 {
     Fd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (proc.Get() < 0)
+    if (!proc.Valid())
         throw std::system_error(errno, std::generic_category(), "cannot read /proc");
     HolderIndex index;
     index.askedTarget_ = askedTarget;
-    char selfName[24];
-    std::snprintf(selfName, sizeof selfName, "%d", static_cast<int>(self));
-    Scanner scanner(proc.Get(), index.askedTarget_, index.holders_);
-    ForEachEntry(proc.Get(), [&](const char *name) {
-        if (IsNumber(name) && std::strcmp(name, selfName) != 0)
-            scanner.Process(name);
+
+    std::vector<pid_t> pids;
+    const int listError = ForEachEntry(proc.Get(), [&](const char *name) {
+        if (IsNumber(name))
+            pids.push_back(static_cast<pid_t>(std::atol(name)));
     });
+    if (listError != 0)
+        index.complete_ = false;
+    std::erase(pids, self);
+
+    const bool sizeCounts = FolderSizeCountsDescriptors(proc.Get());
+    const std::size_t workers =
+        std::clamp<std::size_t>(pids.size() / PidsPerWorker, 1, ScanWorkers());
+    std::vector<WorkerShare> shares(workers);
+    std::atomic<std::size_t> next{0};
+    auto work = [&](WorkerShare &share) noexcept {
+        try {
+            ProcessLook look(proc.Get(), index.askedTarget_, sizeCounts);
+            for (;;) {
+                const std::size_t first = next.fetch_add(PidsPerTake);
+                if (first >= pids.size())
+                    return;
+                const std::size_t last = std::min(first + PidsPerTake, pids.size());
+                for (std::size_t i = first; i < last; ++i)
+                    share.complete &= look.Look(pids[i], share.found);
+            }
+        } catch (...) {
+            share.error = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t w = 1; w < workers; ++w) {
+            try {
+                threads.emplace_back(work, std::ref(shares[w]));
+            } catch (const std::system_error &) {
+                break;  // no thread to be had: the others take its share
+            }
+        }
+        work(shares[0]);
+    }
+    for (WorkerShare &share : shares) {
+        if (share.error)
+            std::rethrow_exception(share.error);
+        index.complete_ &= share.complete;
+        for (const Holding &holding : share.found)
+            index.holders_[holding.device].push_back(holding.pid);
+    }
+    for (auto &[device, holders] : index.holders_)
+        std::sort(holders.begin(), holders.end());
     return index;
 }
 
-bool HolderIndex::Covers(std::string_view target) const
-{
-    return MayNameTerminal(target, askedTarget_);
-}
+bool HolderIndex::Covers(std::string_view target) const { return MayNameDevice(target, askedTarget_); }
 
-bool HolderIndex::Held(dev_t device) const { return holders_.contains(device); }
-
-const std::vector<pid_t> *HolderIndex::Holders(dev_t device) const
+std::vector<pid_t> HolderIndex::Holders(dev_t device) const
 {
     auto found = holders_.find(device);
-    return found == holders_.end() ? nullptr : &found->second;
+    return found == holders_.end() ? std::vector<pid_t>{} : found->second;
 }
+
+RecentHolders::RecentHolders(Now now, Scanner scan) : now_(std::move(now)), scan_(std::move(scan)) {}
 
 bool RecentHolders::InBurst(Clock::time_point now) const
 {
-    return index_ && now - lastCallEnded_ < Gap && now - scannedAt_ < Lifetime;
+    return index_ && now - lastCallEnded_ < Gap && now - scanEnded_ < Lifetime;
 }
 
-bool RecentHolders::HeldBeforeOpen(pid_t self, const std::string &target, dev_t device,
-                                   Clock::time_point now)
+const HolderIndex &RecentHolders::BeforeOpen(pid_t self, const std::string &target, dev_t device)
 {
-    const bool reuse = InBurst(now) && scannedBy_ == self && index_->Covers(target) &&
+    const bool reuse = InBurst(now_()) && scannedBy_ == self && index_->Covers(target) &&
                        std::find(answered_.begin(), answered_.end(), device) == answered_.end();
-    const HolderIndex &index = reuse ? *index_ : Scan(self, target, now);
+    const HolderIndex &index = reuse ? *index_ : Scan(self, target);
     answered_.push_back(device);
-    return index.Held(device);
+    return index;
 }
 
-bool RecentHolders::HeldNow(pid_t self, const std::string &target, dev_t device,
-                            Clock::time_point now)
+const HolderIndex &RecentHolders::Fresh(pid_t self, const std::string &target, dev_t device)
 {
-    const bool held = Scan(self, target, now).Held(device);
+    const HolderIndex &index = Scan(self, target);
     answered_.push_back(device);
-    return held;
+    return index;
 }
 
-const HolderIndex &RecentHolders::Scan(pid_t self, const std::string &target, Clock::time_point now)
+const HolderIndex &RecentHolders::Scan(pid_t self, const std::string &target)
 {
-    index_ = HolderIndex::Scan(self, target);
+    index_ = scan_(self, target);
+    ++scans_;
     answered_.clear();
     scannedBy_ = self;
-    scannedAt_ = now;
+    // The index is as old as its end: a scan slower than the lifetime must
+    // still serve the next port of the sweep.
+    scanEnded_ = now_();
     return *index_;
 }
 

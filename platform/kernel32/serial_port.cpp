@@ -1,6 +1,7 @@
 #include "serial_port.h"
 
 #include "com_names.h"
+#include "proc_folders.h"
 #include "tty_drivers.h"
 
 #include <fcntl.h>
@@ -13,7 +14,7 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -32,10 +33,18 @@ bool HasHardware(int fd)
     return serial.type != PORT_UNKNOWN;
 }
 
-bool IsSameTerminal(int fd, const struct stat &expected)
+// The type and device number of an open file, from what the kernel knows.
+bool Judge(int fd, struct statx &st)
 {
-    struct stat now;
-    if (fstat(fd, &now) != 0 || !S_ISCHR(now.st_mode) || now.st_rdev != expected.st_rdev)
+    return statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &st) == 0;
+}
+
+dev_t DeviceOf(const struct statx &st) { return makedev(st.stx_rdev_major, st.stx_rdev_minor); }
+
+bool IsSameTerminal(int fd, dev_t expected)
+{
+    struct statx now {};
+    if (!Judge(fd, now) || !S_ISCHR(now.stx_mode) || DeviceOf(now) != expected)
         return false;
     termios settings;
     return tcgetattr(fd, &settings) == 0;
@@ -47,17 +56,43 @@ bool ExclusiveFlagSet(int fd)
     return ioctl(fd, TIOCGEXCL, &set) == 0 && set != 0;
 }
 
-std::string RealPath(const std::filesystem::path &path)
+// The path of an open file as the kernel names it, for the scan to match
+// holders' links against.
+std::string NameOf(const char *selfLink)
 {
-    char real[PATH_MAX];
-    return realpath(path.c_str(), real) ? std::string(real) : std::string();
+    char name[PATH_MAX];
+    const ssize_t length = readlink(selfLink, name, sizeof name);
+    return length > 0 && static_cast<std::size_t>(length) < sizeof name
+               ? std::string(name, static_cast<std::size_t>(length))
+               : std::string();
+}
+
+ClaimReason OpenFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case ENXIO:
+    case ENODEV:
+        return ClaimReason::Missing;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ClaimReason::NotPermitted;
+    case EBUSY:
+        return ClaimReason::InUse;
+    default:
+        return ClaimReason::OpenFailed;
+    }
 }
 
 // Ends a call of the burst however it ends.
 class CallEnd {
 public:
     explicit CallEnd(RecentHolders &holders) : holders_(holders) {}
-    ~CallEnd() { holders_.CallEnded(RecentHolders::Clock::now()); }
+    ~CallEnd() { holders_.CallEnded(); }
     CallEnd(const CallEnd &) = delete;
     CallEnd &operator=(const CallEnd &) = delete;
 
@@ -84,50 +119,110 @@ bool SerialPorts::KnownWithoutHardware(dev_t device) const
 std::optional<ExclusivePort> SerialPorts::Claim(const std::filesystem::path &path)
 {
     CallEnd end(holders_);
-    return ClaimNow(path);
+    ClaimNote &note = lastClaims_[path];
+    note = ClaimNote{};
+    try {
+        auto port = ClaimNow(path, note);
+        if (port)
+            note.reason = ClaimReason::Claimed;
+        return port;
+    } catch (...) {
+        note.reason = ClaimReason::LookFailed;
+        throw;
+    }
 }
 
-std::optional<ExclusivePort> SerialPorts::ClaimNow(const std::filesystem::path &path)
+const ClaimNote *SerialPorts::LastClaim(const std::filesystem::path &path) const
 {
-    struct stat target;
-    if (stat(path.c_str(), &target) != 0 || !S_ISCHR(target.st_mode))
+    auto found = lastClaims_.find(path);
+    return found == lastClaims_.end() ? nullptr : &found->second;
+}
+
+std::optional<ExclusivePort> SerialPorts::ClaimNow(const std::filesystem::path &path, ClaimNote &note)
+{
+    // The one lookup by name: every later step works on this very file, so a
+    // link swapped meanwhile changes nothing.
+    Fd target(open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (!target.Valid()) {
+        note.reason = OpenFailure(errno);
         return std::nullopt;
+    }
+    struct statx st {};
+    if (!Judge(target.Get(), st)) {
+        note.reason = ClaimReason::OpenFailed;
+        return std::nullopt;
+    }
+    note.device = S_ISCHR(st.stx_mode) ? DeviceOf(st) : 0;
     // Opening some devices has effects of its own: judge before opening.
-    if (!IsSerialTerminal(target.st_rdev, ReadTtyDrivers(view_.ttyDrivers)) ||
-        KnownWithoutHardware(target.st_rdev))
+    note.reason = ClaimReason::NotSerialTerminal;
+    if (!S_ISCHR(st.stx_mode) || !IsSerialTerminal(note.device, ReadTtyDrivers(view_.ttyDrivers)))
+        return std::nullopt;
+    note.reason = ClaimReason::NoHardware;
+    if (KnownWithoutHardware(note.device))
         return std::nullopt;
 
-    // Look before opening: our open would raise the modem lines of a port in use.
+    char selfLink[32];
+    std::snprintf(selfLink, sizeof selfLink, "/proc/self/fd/%d", target.Get());
+    const std::string name = NameOf(selfLink);
     const pid_t self = getpid();
-    const std::string real = RealPath(path);
-    if (holders_.HeldBeforeOpen(self, real, target.st_rdev, RecentHolders::Clock::now()))
+    // Look before opening: our open would raise the modem lines of a port in use.
+    auto inUse = [&](const HolderIndex &index) {
+        note.holders = index.Holders(note.device);
+        note.reason = !index.Complete() ? ClaimReason::LookFailed : ClaimReason::InUse;
+        return !index.Complete() || !note.holders.empty();
+    };
+    if (inUse(holders_.BeforeOpen(self, name, note.device)))
         return std::nullopt;
 
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    int fd = open(selfLink, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        note.reason = OpenFailure(errno);
         return std::nullopt;
+    }
     ExclusivePort port(fd);
 
-    if (!IsSameTerminal(fd, target) || !HasHardware(fd))
+    note.reason = ClaimReason::NotSerialTerminal;
+    if (!IsSameTerminal(fd, note.device))
         return std::nullopt;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    note.reason = ClaimReason::NoHardware;
+    if (!HasHardware(fd))
         return std::nullopt;
+    note.reason = ClaimReason::InUse;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            note.reason = ClaimReason::OpenFailed;
+        return std::nullopt;
+    }
     // A flag someone else set is theirs, even when the scan cannot see them
     // (another PID namespace): never taken over, never cleared.
     if (ExclusiveFlagSet(fd))
         return std::nullopt;
-    if (ioctl(fd, TIOCEXCL) != 0)
+    if (!port.SetExclusiveFlag()) {
+        note.reason = ClaimReason::OpenFailed;
         return std::nullopt;
-    port.exclusiveFlagOurs_ = true;
+    }
     // Closes the race: whoever opened since the first look is seen now.
-    if (holders_.HeldNow(self, real, target.st_rdev, RecentHolders::Clock::now()))
+    if (inUse(holders_.Fresh(self, name, note.device)))
         return std::nullopt;
     return port;
 }
 
+bool ExclusivePort::SetExclusiveFlag()
+{
+    // Registered before it is set, so that no crash falls between the two.
+    crashRelease_ = CrashRelease(fd_);
+    if (ioctl(fd_, TIOCEXCL) != 0) {
+        crashRelease_ = CrashRelease();
+        return false;
+    }
+    exclusiveFlagOurs_ = true;
+    return true;
+}
+
 ExclusivePort::ExclusivePort(ExclusivePort &&other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
-      exclusiveFlagOurs_(std::exchange(other.exclusiveFlagOurs_, false))
+      exclusiveFlagOurs_(std::exchange(other.exclusiveFlagOurs_, false)),
+      crashRelease_(std::move(other.crashRelease_))
 {
 }
 
@@ -137,6 +232,7 @@ ExclusivePort &ExclusivePort::operator=(ExclusivePort &&other) noexcept
         Release();
         fd_ = std::exchange(other.fd_, -1);
         exclusiveFlagOurs_ = std::exchange(other.exclusiveFlagOurs_, false);
+        crashRelease_ = std::move(other.crashRelease_);
     }
     return *this;
 }
@@ -147,6 +243,7 @@ void ExclusivePort::Release() noexcept
 {
     if (fd_ < 0)
         return;
+    crashRelease_ = CrashRelease();
     // Pseudo-terminals keep the flag past the close; a later open would fail.
     if (exclusiveFlagOurs_)
         ioctl(fd_, TIOCNXCL);

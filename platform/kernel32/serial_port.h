@@ -1,12 +1,15 @@
 // Serial ports claimed exclusively, released when the claim goes.
 #pragma once
 
+#include "crash_release.h"
 #include "port_holders.h"
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace kernel32 {
 
@@ -24,10 +27,12 @@ public:
 private:
     friend class SerialPorts;
     explicit ExclusivePort(int fd) : fd_(fd) {}
+    bool SetExclusiveFlag();
     void Release() noexcept;
 
     int fd_ = -1;
     bool exclusiveFlagOurs_ = false;
+    CrashRelease crashRelease_;
 };
 
 // Where the stand-in looks at the machine. Tests point it at folders they lay out.
@@ -35,6 +40,24 @@ struct MachineView {
     std::filesystem::path devices = "/dev";
     std::filesystem::path ttyDrivers = "/proc/tty/drivers";
     std::filesystem::path charDevices = "/sys/dev/char";
+};
+
+// Why a claim gave what it gave: one reason each.
+enum class ClaimReason {
+    Claimed,            // held by this process now
+    Missing,            // nothing there: no such file, a dangling or looping link
+    NotSerialTerminal,  // a file, FIFO, folder, or a device no serial or pty:slave driver owns
+    NoHardware,         // a UART that the kernel reports with nothing behind it
+    InUse,              // someone else has it: seen by the scan, or by their lock or exclusive flag
+    NotPermitted,       // this user may not open it
+    LookFailed,         // the scan could not see every process, so nobody can call it free
+    OpenFailed,         // the device refused the open or the claim for another reason
+};
+
+struct ClaimNote {
+    ClaimReason reason = ClaimReason::Missing;
+    dev_t device = 0;           // 0 when the path led to no file
+    std::vector<pid_t> holders; // the processes the deciding scan saw holding the device
 };
 
 // The serial ports of this machine as COM ports, with what the last look at
@@ -48,17 +71,24 @@ public:
 
     // Claims the character device at `path` for this process alone, or gives
     // nothing when it is missing, not a serial port, or in use by anyone
-    // else. Nothing is opened unless the device is a serial terminal with
-    // hardware behind it that nobody holds. Never reads, writes or changes a
-    // setting or modem line of the port.
+    // else. The path is looked up once: what is judged is what is opened.
+    // Nothing is opened unless the device is a serial terminal with hardware
+    // behind it that nobody holds. Never reads, writes or changes a setting
+    // or modem line of the port.
     std::optional<ExclusivePort> Claim(const std::filesystem::path &path);
 
+    // Why the last claim of `path` gave what it gave; nothing before the first.
+    const ClaimNote *LastClaim(const std::filesystem::path &path) const;
+    // How many scans of /proc the claims have made so far.
+    unsigned Scans() const { return holders_.Scans(); }
+
 private:
-    std::optional<ExclusivePort> ClaimNow(const std::filesystem::path &path);
+    std::optional<ExclusivePort> ClaimNow(const std::filesystem::path &path, ClaimNote &note);
     bool KnownWithoutHardware(dev_t device) const;
 
     MachineView view_;
     RecentHolders holders_;
+    std::map<std::filesystem::path, ClaimNote> lastClaims_;
 };
 
 }  // namespace kernel32

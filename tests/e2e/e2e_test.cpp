@@ -1,6 +1,7 @@
 // The real Portlotse under Xvfb, its ports on pseudo-terminals: a key press,
 // then a screenshot whose fields have the right colours where they were designed.
 #include "pseudo_terminal.h"
+#include "stalled_fs.h"
 
 #include <QColor>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,8 +50,16 @@ public:
         posix_spawn_file_actions_init(&actions);
         if (stdoutFd >= 0)
             posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+        // Every signal at its default, whatever the test runner ignores.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        if (posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), envp.data()) != 0)
             pid_ = -1;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Child()
@@ -60,15 +70,26 @@ public:
         }
     }
     bool Started() const { return pid_ > 0; }
-    // Sends `signal` and gives the exit status (-1 when it was killed by a signal).
-    int Stop(int signal)
+    // Sends `signal` and gives the wait status; -1 when it had not ended
+    // after `limit` (then it is killed).
+    int Stop(int signal, std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
-        int status = 0;
         kill(pid_, signal);
-        waitpid(pid_, &status, 0);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                pid_ = -1;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
+    void Signal(int signal) const { kill(pid_, signal); }
     bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
 private:
@@ -96,6 +117,15 @@ std::string StartDisplay(std::unique_ptr<Child> &xvfb)
     return number.empty() ? "" : ":" + number;
 }
 
+// Portlotse on `display`, its COM ports those of `prefix`.
+std::unique_ptr<Child> StartPortlotse(const std::string &display, const WinePrefix &prefix)
+{
+    return std::make_unique<Child>(std::vector<std::string>{PORTLOTSE_BINARY},
+                                   std::vector<std::string>{"DISPLAY=" + display,
+                                                            "WINEPREFIX=" + prefix.Root().string(),
+                                                            "QT_QPA_PLATFORM=xcb"});
+}
+
 TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
 {
     WinePrefix prefix;
@@ -111,9 +141,8 @@ TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     const std::string env = "DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ";
 
-    Child portlotse({PORTLOTSE_BINARY}, {"DISPLAY=" + display, "WINEPREFIX=" + prefix.Root().string(),
-                                         "QT_QPA_PLATFORM=xcb"});
-    ASSERT_TRUE(portlotse.Started());
+    auto portlotse = StartPortlotse(display, prefix);
+    ASSERT_TRUE(portlotse->Started());
     ASSERT_EQ(Shell(env + "timeout 20 xdotool search --sync --name 'Portlotse [(]RS232 Diagnostik[)]' >/dev/null"), 0)
         << "the window did not appear";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -161,7 +190,7 @@ TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
     EXPECT_GT(count(QRect(origin + QPoint(48, 110), QSize(400, 60)), dark), 500) << "general notes";
     EXPECT_GT(count(QRect(origin + QPoint(46, 210), QSize(440, 170)), dark), 2000) << "adapter help";
     EXPECT_GT(count(QRect(origin + QPoint(100, 410), QSize(540, 15)), dark), 300) << "banner";
-    EXPECT_TRUE(portlotse.Running());
+    EXPECT_TRUE(portlotse->Running());
 }
 
 // Runs the program to its end with `env` before it; gives its status and what it printed.
@@ -178,24 +207,63 @@ std::pair<int, std::string> RunToEnd(const std::string &env)
 
 TEST(EndToEnd, WithoutADisplayItSaysSoAndEndsWithStatusOne)
 {
+    // A folder where Qt finds a Wayland plugin (one that cannot load).
+    const std::filesystem::path plugins = std::filesystem::path(SCREENSHOT_DIR) / "wayland-plugin";
+    std::filesystem::create_directories(plugins);
+    std::FILE *plugin = std::fopen((plugins / "libqwayland-generic.so").c_str(), "w");
+    ASSERT_TRUE(plugin);
+    std::fclose(plugin);
+    const bool machineHasWaylandPlugin =
+        std::filesystem::exists(QT_PLUGINS_DIR "/platforms/libqwayland-generic.so");
     struct Case {
         const char *what;
         std::string env;
         const char *message;
     };
+    const std::string session = "env -u DISPLAY -u QT_QPA_PLATFORM -u QT_PLUGIN_PATH WAYLAND_DISPLAY=wayland-none ";
     for (const Case &c : {Case{"DISPLAY unset", "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb",
                                "Portlotse: keine Anzeige erreichbar (DISPLAY ist nicht gesetzt)\n"},
                           Case{"nobody at that display", "env -u WAYLAND_DISPLAY DISPLAY=:4711 QT_QPA_PLATFORM=xcb",
-                               "Portlotse: keine Anzeige erreichbar (DISPLAY=:4711)\n"}}) {
+                               "Portlotse: keine Anzeige erreichbar (DISPLAY=:4711)\n"},
+                          Case{"Wayland session without Qt's Wayland plugin", session,
+                               "Portlotse: keine Anzeige erreichbar (X: DISPLAY ist nicht gesetzt; "
+                               "Wayland: das Wayland-Modul von Qt fehlt, Paket qt6-wayland)\n"},
+                          Case{"Wayland plugin there, no compositor",
+                               session + "QT_QPA_PLATFORM_PLUGIN_PATH=" + plugins.string(),
+                               "Portlotse: keine Anzeige erreichbar (X: DISPLAY ist nicht gesetzt; "
+                               "Wayland: WAYLAND_DISPLAY=wayland-none)\n"}}) {
         SCOPED_TRACE(c.what);
+        if (machineHasWaylandPlugin && c.env == session) {
+            std::printf("not tried here, this machine has Qt's Wayland plugin: %s\n", c.what);
+            continue;
+        }
         auto [status, output] = RunToEnd(c.env);
         EXPECT_EQ(status, 1);
         EXPECT_EQ(output, c.message) << "one clear line, no core dump";
     }
 }
 
+// Waits for Portlotse's window, sweeps with the keyboard, and waits until the
+// pseudo-terminal `port` is held with its exclusive flag set; false when it never is.
+bool SweepUntilHeld(const std::string &env, const std::string &port)
+{
+    if (Shell(env + "timeout 20 xdotool search --sync --name 'Portlotse [(]RS232 Diagnostik[)]' >/dev/null") != 0)
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (Shell(env + "xdotool mousemove 300 300 key Return") != 0)
+        return false;
+    for (int attempt = 0; attempt < 80; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (ExclusiveFlagIsSet(port))
+            return true;
+    }
+    return false;
+}
+
 TEST(EndToEnd, EndSignalsReleaseTheHeldPortThroughTheNormalExit)
 {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);  // the crash cases leave no core files behind
     WinePrefix prefix;
     PseudoTerminal free8;
     prefix.Link(8, free8.SlavePath());
@@ -203,24 +271,65 @@ TEST(EndToEnd, EndSignalsReleaseTheHeldPortThroughTheNormalExit)
     const std::string display = StartDisplay(xvfb);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     const std::string env = "DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ";
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
-        Child portlotse({PORTLOTSE_BINARY}, {"DISPLAY=" + display, "WINEPREFIX=" + prefix.Root().string(),
-                                             "QT_QPA_PLATFORM=xcb"});
-        ASSERT_EQ(Shell(env + "timeout 20 xdotool search --sync --name 'Portlotse [(]RS232 Diagnostik[)]' >/dev/null"), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_EQ(Shell(env + "xdotool mousemove 300 300 key Return"), 0);
+    enum class End { Normal, Ignored, Crash };
+    struct Case {
+        int signal;
+        End end;
+    };
+    for (const Case &c : {Case{SIGTERM, End::Normal}, Case{SIGINT, End::Normal}, Case{SIGHUP, End::Normal},
+                          Case{SIGQUIT, End::Normal}, Case{SIGUSR1, End::Normal}, Case{SIGUSR2, End::Normal},
+                          Case{SIGALRM, End::Normal}, Case{SIGVTALRM, End::Normal}, Case{SIGPROF, End::Normal},
+                          Case{SIGXCPU, End::Normal}, Case{SIGXFSZ, End::Normal}, Case{SIGRTMIN, End::Normal},
+                          Case{SIGPIPE, End::Ignored}, Case{SIGSEGV, End::Crash}, Case{SIGABRT, End::Crash}}) {
+        SCOPED_TRACE(strsignal(c.signal));
+        auto portlotse = StartPortlotse(display, prefix);
         // After the sweep COM8 stays held, its exclusive flag set.
-        bool held = false;
-        for (int attempt = 0; attempt < 80 && !held; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            held = ExclusiveFlagIsSet(free8.SlavePath());
+        ASSERT_TRUE(SweepUntilHeld(env, free8.SlavePath())) << "the sweep did not claim COM8";
+        int status = 0;
+        if (c.end == End::Ignored) {
+            portlotse->Signal(c.signal);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_TRUE(portlotse->Running()) << "an ignored signal ended the program";
+            EXPECT_TRUE(ExclusiveFlagIsSet(free8.SlavePath())) << "an ignored signal let the port go";
+            status = portlotse->Stop(SIGTERM);
+        } else {
+            status = portlotse->Stop(c.signal);
         }
-        ASSERT_TRUE(held) << "the sweep did not claim COM8";
-        EXPECT_EQ(portlotse.Stop(signal), 0) << "not the normal exit";
+        if (c.end == End::Crash)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "did not die of the crash";
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the normal exit";
         EXPECT_FALSE(ExclusiveFlagIsSet(free8.SlavePath())) << "the flag outlived the program";
         EXPECT_EQ(OpenInChild(free8.SlavePath()), 0) << "another program cannot open the port";
+        ClearExclusiveFlag(free8.SlavePath());
     }
+}
+
+TEST(EndToEnd, AStalledFileSystemUnderDevHangsNeitherTheSweepNorTheEnd)
+{
+    WinePrefix prefix;
+    PseudoTerminal held1, free8;
+    prefix.Link(1, held1.SlavePath());
+    prefix.Link(8, free8.SlavePath());
+    std::unique_ptr<Child> xvfb;
+    const std::string display = StartDisplay(xvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const std::string env = "DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ";
+    auto portlotse = StartPortlotse(display, prefix);
+    // Goes first when the test ends, so that a program stuck on it is let go.
+    StalledFsHolder holder(held1.SlavePath());
+    if (!holder.Holding())
+        GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
+    holder.Stall();
+    ASSERT_TRUE(SweepUntilHeld(env, free8.SlavePath()))
+        << "the sweep did not get past COM1's holder on the stalled file system";
+    EXPECT_EQ(OpenInChild(held1.SlavePath()), 0) << "COM1, held, was claimed";
+    // A second sweep, ended by SIGTERM while it runs or just after.
+    ASSERT_EQ(Shell(env + "xdotool key Return"), 0);
+    const int status = portlotse->Stop(SIGTERM, std::chrono::seconds(5));
+    EXPECT_NE(status, -1) << "SIGTERM did not end the program";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the normal exit";
+    EXPECT_FALSE(ExclusiveFlagIsSet(free8.SlavePath())) << "the flag outlived the program";
 }
 
 }  // namespace

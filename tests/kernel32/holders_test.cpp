@@ -1,23 +1,28 @@
 // The look at /proc for other holders of a port: nobody missed, no flag taken
-// over, one scan serving a burst of calls.
+// over, nothing opened that was not judged, no hang, one scan serving a burst.
 #include "port_holders.h"
+#include "process_look.h"
 #include "pseudo_terminal.h"
 #include "serial_port.h"
+#include "stalled_fs.h"
 #include "windows.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <fcntl.h>
 #include <fstream>
 #include <thread>
 
 using namespace testsupport;
 using namespace std::chrono_literals;
+using kernel32::ClaimReason;
 
 namespace {
 
@@ -34,6 +39,11 @@ dev_t DeviceOf(const std::string &path)
     return st.st_rdev;
 }
 
+bool Lists(const std::vector<pid_t> &pids, pid_t pid)
+{
+    return std::find(pids.begin(), pids.end(), pid) != pids.end();
+}
+
 class Holders : public ::testing::Test {
 protected:
     Holders()
@@ -42,11 +52,64 @@ protected:
         prefix.Link(2, second.SlavePath());
     }
 
+    std::filesystem::path Com(int number) const { return prefix.DosDevices() / ("com" + std::to_string(number)); }
+
     WinePrefix prefix;
     PseudoTerminal first, second;
 };
 
 void NoteChild(int) {}
+
+TEST_F(Holders, EveryKindOfHolderMakesThePortRedInEverySweep)
+{
+    struct Case {
+        const char *what;
+        HoldMode mode;
+        std::string at;  // the holder's own path to the port, for the kinds that have one
+    };
+    const Case cases[] = {
+        {"plain open, no lock", HoldMode::PlainOpen, {}},
+        {"flock", HoldMode::Flock, {}},
+        {"TIOCEXCL", HoldMode::Exclusive, {}},
+        {"another Portlotse", HoldMode::StandIn, {}},
+        {"behind 2000 other descriptors", HoldMode::Crowded, {}},
+        {"a thread whose main thread has exited", HoldMode::Orphaned, {}},
+        {"a thread with a descriptor table of its own", HoldMode::OwnTableThread, {}},
+        {"its controlling terminal, held only through /dev/tty", HoldMode::ControllingTerminal, {}},
+        {"/dev/zigbee in another mount namespace", HoldMode::BoundElsewhere, "/dev/zigbee"},
+        {"/dev/usb/ttyUSB0 in another mount namespace", HoldMode::BoundElsewhere, "/dev/usb/ttyUSB0"},
+        {"a bind mount whose link is 63 bytes", HoldMode::BoundElsewhere, DevicePathOfLength(63)},
+        {"a bind mount whose link is 64 bytes", HoldMode::BoundElsewhere, DevicePathOfLength(64)},
+        {"a bind mount whose link is 200 bytes", HoldMode::BoundElsewhere, DevicePathOfLength(200)},
+        {"a bind mount whose link is 4000 bytes", HoldMode::BoundElsewhere, DevicePathOfLength(4000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kernel32::SerialPorts ports;
+        HolderProcess holder(c.mode == HoldMode::StandIn ? "COM2" : second.SlavePath(), c.mode, c.at);
+        ASSERT_TRUE(holder.Holding());
+        OpenWatch watch;
+        watch.Add(second.SlavePath());
+        int green = 0;
+        for (int sweep = 0; sweep < 20; ++sweep) {
+            // In the first sweep COM2's look uses the index of COM1's fresh
+            // scan; each later one, a port asked again, makes its own.
+            std::optional<kernel32::ExclusivePort> free;
+            if (sweep == 0)
+            {
+                free = ports.Claim(Com(1));
+                ASSERT_TRUE(free);
+            }
+            green += ports.Claim(Com(2)).has_value();
+            const kernel32::ClaimNote *note = ports.LastClaim(Com(2));
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->reason, ClaimReason::InUse);
+            EXPECT_TRUE(Lists(note->holders, holder.Pid())) << "the scan did not name the holder";
+        }
+        EXPECT_EQ(green, 0) << "the held port showed free in " << green << " of 20 sweeps";
+        EXPECT_EQ(watch.Opens(), 0) << "the port in use was opened";
+    }
+}
 
 TEST_F(Holders, AHolderBehindThousandsOfDescriptorsIsSeenWhileItIsStoppedAndContinued)
 {
@@ -82,12 +145,98 @@ TEST_F(Holders, AHolderBehindThousandsOfDescriptorsIsSeenWhileItIsStoppedAndCont
     EXPECT_EQ(green, 0) << "the held port showed free in " << green << " of 300 probes";
 }
 
-TEST_F(Holders, AHolderWhoseMainThreadHasExitedIsSeen)
+TEST_F(Holders, AStalledFileSystemUnderDevNeitherStallsTheSweepNorFoolsIt)
 {
-    HolderProcess holder(second.SlavePath(), HoldMode::Orphaned);
+    StalledFsHolder holder(second.SlavePath());
+    if (!holder.Holding())
+        GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
+    holder.Stall();
+    // In a child, so that a sweep that hangs is seen as one and ended.
+    const int status = RunInChildWithin([&] {
+        kernel32::SerialPorts ports;
+        if (!ports.Claim(Com(1)))
+            return 1;
+        if (ports.Claim(Com(2)) || ports.LastClaim(Com(2))->reason != ClaimReason::InUse ||
+            !Lists(ports.LastClaim(Com(2))->holders, holder.Pid()))
+            return 2;
+        return 0;
+    }, 2s);
+    EXPECT_NE(status, -1) << "the sweep hung on the stalled file system";
+    EXPECT_NE(status, 1) << "the free port was not claimed";
+    EXPECT_NE(status, 2) << "the port held through the stalled file system was not seen";
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(Holders, ATargetSwappedBetweenAPortAndABaitNeverGetsTheBaitOpened)
+{
+    DeviceFolder baits;
+    const auto file = baits.Root() / "file", fifo = baits.Root() / "fifo", null = baits.Root() / "null";
+    std::ofstream(file.string()) << "bait\n";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::filesystem::path> targets{first.SlavePath(), file, first.SlavePath(), fifo};
+    if (baits.CopyNode("null", "/dev/null")) {  // a char device that is no terminal (needs root)
+        targets.push_back(first.SlavePath());
+        targets.push_back(null);
+    }
+    OpenWatch watch;
+    for (const auto &bait : {file, fifo, null})
+        if (std::filesystem::exists(bait))
+            watch.Add(bait.string());
+
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        const auto swap = prefix.DosDevices() / "com1.new";
+        for (std::size_t i = 0; !done; ++i) {
+            std::filesystem::remove(swap);
+            std::filesystem::create_symlink(targets[i % targets.size()], swap);
+            std::filesystem::rename(swap, Com(1));  // atomic: the link is always there
+            // Dwells of varied length, so that the claims cannot fall into step with the swaps.
+            std::this_thread::sleep_for(std::chrono::microseconds(i % 7 * 40));
+        }
+    });
+    kernel32::SerialPorts ports;
+    int claimed = 0, refused = 0;
+    // 200 sweeps, and more until the port itself was claimed now and then:
+    // judging a bait is quicker than a claim, so baits come up more often.
+    for (int sweep = 0; sweep < 200 || (claimed < 10 && sweep < 10000); ++sweep) {
+        claimed += ports.Claim(Com(1)).has_value();
+        refused += ports.LastClaim(Com(1))->reason == ClaimReason::NotSerialTerminal;
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(watch.Opens(), 0) << "a bait was opened";
+    EXPECT_GE(claimed, 10) << "the port itself was hardly ever claimed: the test proves little";
+    EXPECT_GT(refused, 0) << "no bait was ever judged: the test proves nothing";
+}
+
+// Lowers this process's descriptor limit so that exactly `count` are free below it.
+void LeaveFreeDescriptors(int count)
+{
+    for (int limit = 1;; ++limit) {
+        int used = 0;
+        for (int fd = 0; fd < limit; ++fd)
+            used += fcntl(fd, F_GETFD) != -1;
+        if (limit - used == count) {
+            rlimit lowered{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            setrlimit(RLIMIT_NOFILE, &lowered);
+            return;
+        }
+    }
+}
+
+TEST_F(Holders, RunningShortOfDescriptorsNeverShowsAHeldPortFree)
+{
+    HolderProcess holder(second.SlavePath(), HoldMode::PlainOpen);
     ASSERT_TRUE(holder.Holding());
-    EXPECT_EQ(OpenCom("COM2"), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(DescriptorsOn(second.SlavePath()), 0);
+    for (int free : {0, 1, 2, 3, 4, 6}) {
+        SCOPED_TRACE(std::to_string(free) + " descriptors free");
+        EXPECT_EQ(RunInChild([&] {
+                      LeaveFreeDescriptors(free);
+                      return OpenCom("COM2") != INVALID_HANDLE_VALUE ? 1 : 0;
+                  }),
+                  0)
+            << "a failed look was taken for no holder";
+    }
 }
 
 TEST_F(Holders, AFlagSetByAHolderNobodySeesIsLeftSetAndThePortIsInUse)
@@ -110,56 +259,97 @@ TEST_F(Holders, OneScanIndexesTheHoldersOfEveryTerminal)
     HolderProcess other(second.SlavePath(), HoldMode::Flock);
     ASSERT_TRUE(one.Holding() && other.Holding());
     const auto index = kernel32::HolderIndex::Scan(getpid(), first.SlavePath());
-    ASSERT_TRUE(index.Held(DeviceOf(first.SlavePath())));
-    ASSERT_TRUE(index.Held(DeviceOf(second.SlavePath())));
-    EXPECT_EQ(*index.Holders(DeviceOf(first.SlavePath())), std::vector<pid_t>{one.Pid()});
-    EXPECT_EQ(*index.Holders(DeviceOf(second.SlavePath())), std::vector<pid_t>{other.Pid()});
-    EXPECT_FALSE(index.Held(DeviceOf("/dev/null"))) << "a non-terminal was indexed";
+    EXPECT_TRUE(index.Complete());
+    EXPECT_EQ(index.Holders(DeviceOf(first.SlavePath())), std::vector<pid_t>{one.Pid()});
+    EXPECT_EQ(index.Holders(DeviceOf(second.SlavePath())), std::vector<pid_t>{other.Pid()});
 }
 
-TEST(HolderLinks, OnlyLinksThatCanNameATerminalAreLookedAt)
+TEST(HolderLinks, EveryLinkUnderDevAndTheAskedPathAreJudged)
 {
     struct Case {
         const char *link;
         const char *asked;
-        bool looked;
+        bool judged;
     };
     for (const Case &c : {Case{"/dev/pts/3", "", true}, Case{"/dev/ttyUSB0", "", true},
-                          Case{"/dev/ttyS0", "/dev/pts/1", true}, Case{"/dev/null", "", false},
-                          Case{"/dev/rfcomm0", "", false}, Case{"/dev/rfcomm0", "/dev/rfcomm0", true},
-                          Case{"/tmp/dev/port", "/tmp/dev/port", true}, Case{"socket:[123]", "", false},
-                          Case{"/mnt/nfs/dev/ttyS0", "", false}, Case{"/dev/pts", "", false}}) {
+                          Case{"/dev/zigbee", "", true}, Case{"/dev/usb/ttyUSB0", "", true},
+                          Case{"/dev/serial0 (deleted)", "", true}, Case{"/dev/null", "", true},
+                          Case{"/tmp/dev/port", "/tmp/dev/port", true}, Case{"/tmp/dev/port", "", false},
+                          Case{"socket:[123]", "", false}, Case{"pipe:[7]", "", false},
+                          Case{"/mnt/nfs/dev/ttyS0", "", false}, Case{"/dev/", "", false},
+                          Case{"/devices/ttyS0", "", false}}) {
         SCOPED_TRACE(c.link);
-        EXPECT_EQ(kernel32::MayNameTerminal(c.link, c.asked), c.looked);
+        EXPECT_EQ(kernel32::MayNameDevice(c.link, c.asked), c.judged);
     }
 }
 
+// A clock the test moves, and a scan that only counts and takes the time it is told.
+struct FakeMachine {
+    kernel32::RecentHolders::Clock::time_point now{std::chrono::hours(1)};
+    std::chrono::milliseconds scanTakes{5};
+    kernel32::RecentHolders recent{[this] { return now; },
+                                   [this](pid_t, const std::string &) {
+                                       now += scanTakes;
+                                       return kernel32::HolderIndex();
+                                   }};
+    // One call of CreateFileA: the look before opening, and the fresh one when it claims.
+    void Call(dev_t device, bool claims)
+    {
+        recent.BeforeOpen(1, "/dev/pts/1", device);
+        if (claims)
+            recent.Fresh(1, "/dev/pts/1", device);
+        now += 1ms;
+        recent.CallEnded();
+    }
+};
+
 TEST(HolderBurst, TheKeptIndexServesOnlyTheCallsOfOneBurst)
 {
-    using Clock = kernel32::RecentHolders::Clock;
-    const auto gap = kernel32::RecentHolders::Gap;
-    const auto lifetime = kernel32::RecentHolders::Lifetime;
-    kernel32::RecentHolders recent;
-    const Clock::time_point t0 = Clock::now();
-    EXPECT_FALSE(recent.InBurst(t0)) << "no index yet";
-    recent.HeldNow(getpid(), "", 0, t0);
-    recent.CallEnded(t0 + 1ms);
     struct Case {
         const char *what;
-        Clock::duration after;  // since the call ended
-        bool inBurst;
+        std::chrono::microseconds pause;  // between the first call's end and the second call
+        unsigned scans;                   // for two ports, the first claimed
     };
-    for (const Case &c : {Case{"the next port of a sweep", 10us, true},
-                          Case{"just inside the gap", gap - 1us, true},
-                          Case{"a pause as long as the gap", gap, false},
-                          Case{"a second click", 300ms, false}}) {
+    for (const Case &c : {Case{"the next port of a sweep", 10us, 2},
+                          Case{"just inside the gap", kernel32::RecentHolders::Gap - 1us, 2},
+                          Case{"a pause as long as the gap", kernel32::RecentHolders::Gap, 3},
+                          Case{"a second click", 300ms, 3}}) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(recent.InBurst(t0 + 1ms + c.after), c.inBurst);
+        FakeMachine machine;
+        machine.Call(makedev(136, 1), true);
+        machine.now += c.pause;
+        machine.Call(makedev(136, 2), false);
+        EXPECT_EQ(machine.recent.Scans(), c.scans);
     }
-    // Calls that keep coming close together never stretch one scan past its lifetime.
-    recent.CallEnded(t0 + lifetime - 5ms);
-    EXPECT_TRUE(recent.InBurst(t0 + lifetime - 1ms));
-    EXPECT_FALSE(recent.InBurst(t0 + lifetime + 1ms));
+}
+
+TEST(HolderBurst, ASweepMakesOneScanPlusOnePerClaimEvenWhenScansAreSlow)
+{
+    for (auto scanTakes : {5ms, 400ms, 1500ms, 3000ms}) {
+        SCOPED_TRACE(std::to_string(scanTakes.count()) + " ms a scan");
+        FakeMachine machine;
+        machine.scanTakes = scanTakes;
+        // COM1 and COM2 free, COM3 held, COM4..COM8 missing (never looked for).
+        machine.Call(makedev(136, 1), true);
+        machine.Call(makedev(136, 2), true);
+        machine.Call(makedev(136, 3), false);
+        EXPECT_EQ(machine.recent.Scans(), 3u);
+        // The same port asked again in the same burst is looked at afresh.
+        machine.Call(makedev(136, 3), false);
+        EXPECT_EQ(machine.recent.Scans(), 4u);
+    }
+}
+
+TEST(HolderBurst, CallsThatKeepComingNeverStretchAnIndexPastItsLifetime)
+{
+    FakeMachine machine;
+    machine.Call(makedev(136, 1), true);
+    unsigned device = 2;
+    while (machine.recent.Scans() == 2)  // ports that are refused reuse the index
+        machine.Call(makedev(136, device++), false);
+    const auto elapsed = machine.now.time_since_epoch() - std::chrono::hours(1);
+    EXPECT_GE(elapsed, kernel32::RecentHolders::Lifetime);
+    EXPECT_LE(elapsed, kernel32::RecentHolders::Lifetime + 20ms);
 }
 
 TEST_F(Holders, AHolderThatOpensBetweenTheIndexAndTheClaimIsSeen)
@@ -201,9 +391,11 @@ TEST_F(Holders, AUartWithoutHardwareIsRefusedWithoutOpening)
     OpenWatch watch;
     watch.Add(second.SlavePath());
     EXPECT_FALSE(ports.Claim(second.SlavePath()));
+    EXPECT_EQ(ports.LastClaim(second.SlavePath())->reason, ClaimReason::NoHardware);
     EXPECT_EQ(watch.Opens(), 0);
     std::ofstream(node / "type") << "4\n";
     EXPECT_TRUE(ports.Claim(second.SlavePath())) << "a UART of type 4 is one";
+    EXPECT_EQ(ports.LastClaim(second.SlavePath())->reason, ClaimReason::Claimed);
 }
 
 }  // namespace

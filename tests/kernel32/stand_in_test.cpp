@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +82,42 @@ TEST_F(StandIn, PortHeldByAnotherProcessIsRefused)
         HANDLE h = OpenCom("COM1");
         EXPECT_NE(h, INVALID_HANDLE_VALUE);
         CloseHandle(h);
+    }
+}
+
+TEST_F(StandIn, ACrashWhileHoldingAPortClearsItsFlagAndDiesOfTheSignal)
+{
+    struct Case {
+        const char *what;
+        int signal;
+        bool fault;  // a real fault rather than a signal sent
+    };
+    for (const Case &c : {Case{"SIGSEGV", SIGSEGV, false}, Case{"a null pointer written", SIGSEGV, true},
+                          Case{"SIGBUS", SIGBUS, false}, Case{"SIGFPE", SIGFPE, false},
+                          Case{"SIGILL", SIGILL, false}, Case{"SIGABRT (abort)", SIGABRT, false},
+                          Case{"SIGSYS", SIGSYS, false}, Case{"SIGTRAP", SIGTRAP, false}}) {
+        SCOPED_TRACE(c.what);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            if (OpenCom("COM1") == INVALID_HANDLE_VALUE)
+                _exit(1);
+            if (c.fault)
+                *static_cast<volatile int *>(nullptr) = 1;
+            else if (c.signal == SIGABRT)
+                std::abort();
+            else
+                raise(c.signal);
+            _exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "did not die of the signal";
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+        EXPECT_EQ(OpenInChild(pty.SlavePath()), 0) << "the crash left the exclusive flag behind";
+        ClearExclusiveFlag(pty.SlavePath());
     }
 }
 

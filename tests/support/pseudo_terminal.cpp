@@ -4,16 +4,20 @@
 
 #include <dirent.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +43,36 @@ int RunInChild(const std::function<int()> &body)
         _exit(body());
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+void CloseAllBut(int one, int other)
+{
+    const unsigned low = static_cast<unsigned>(std::min(one, other));
+    const unsigned high = static_cast<unsigned>(std::max(one, other));
+    syscall(SYS_close_range, 3u, low - 1, 0u);
+    syscall(SYS_close_range, low + 1, high - 1, 0u);
+    syscall(SYS_close_range, high + 1, ~0u, 0u);
+}
+
+int RunInChildWithin(const std::function<int()> &body, std::chrono::milliseconds limit)
+{
+    pid_t pid = fork();
+    if (pid < 0)
+        Fail("fork");
+    if (pid == 0)
+        _exit(body());
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
+        usleep(5000);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
@@ -124,17 +158,75 @@ void *HoldAfterMainExit(void *argument)
     int fd = open(hold->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     for (int i = 0; i < 400 && !MainThreadGone(); ++i)
         usleep(5000);
-    char ok = fd >= 0 && MainThreadGone();
-    if (write(hold->ready, &ok, 1) != 1)
-        _exit(1);
-    char byte;
-    while (read(hold->release, &byte, 1) < 0 && errno == EINTR) {
-    }
+    HolderChild::Report(hold->ready, fd >= 0 && MainThreadGone());
+    HolderChild::AwaitRelease(hold->release);
     _exit(0);
+}
+
+// Runs in the holder's second thread: a table of its own, then the port.
+void *HoldWithOwnTable(void *argument)
+{
+    auto *hold = static_cast<OrphanedHold *>(argument);
+    HolderChild::Report(hold->ready, unshare(CLONE_FILES) == 0 &&
+                                         open(hold->path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0);
+    HolderChild::AwaitRelease(hold->release);
+    _exit(0);
+}
+
+bool MakeParents(const std::string &path)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        if (mkdir(path.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    return true;
+}
+
+// In a mount namespace of its own, under a /dev of its own: the port at
+// `path` bind-mounted at `at`, then opened there. Gives the descriptor. The
+// new /dev is laid out aside first, while the port's own node is still in
+// reach, then moved over /dev.
+int OpenElsewhere(const std::string &path, const std::string &at)
+{
+    char aside[] = "/tmp/portlotse-dev-XXXXXX";
+    if (!mkdtemp(aside))
+        return -1;
+    const std::string node = aside + at.substr(4);
+    bool made = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                mount("portlotse-dev", aside, "tmpfs", 0, "mode=755") == 0 && MakeParents(node);
+    if (made) {
+        int file = open(node.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        made = file >= 0 && close(file) == 0 && mount(path.c_str(), node.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount(aside, "/dev", nullptr, MS_MOVE, nullptr) == 0;
+    }
+    rmdir(aside);
+    return made ? open(at.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
 }
 }  // namespace
 
+std::string DevicePathOfLength(std::size_t length)
+{
+    std::string path = "/dev/";
+    while (path.size() + 1 < length) {
+        const std::size_t folder = std::min<std::size_t>(200, length - path.size() - 1);
+        path.append(folder, 'p');
+        if (path.size() + 1 < length)
+            path += '/';
+    }
+    path.append(length - path.size(), 'x');
+    return path;
+}
+
 HolderProcess::HolderProcess(const std::string &path, HoldMode mode, int crowd)
+{
+    Start(path, mode, crowd, {});
+}
+
+HolderProcess::HolderProcess(const std::string &path, HoldMode mode, const std::string &at)
+{
+    Start(path, mode, 2000, at);
+}
+
+HolderChild::HolderChild(const std::function<void(int report, int release)> &hold)
 {
     int ready[2];
     int release[2];
@@ -144,49 +236,10 @@ HolderProcess::HolderProcess(const std::string &path, HoldMode mode, int crowd)
     if (pid_ < 0)
         Fail("fork");
     if (pid_ == 0) {
-        close(ready[0]);
-        close(release[1]);
-        if (mode == HoldMode::Orphaned) {
-            static OrphanedHold hold;
-            hold = {path, ready[1], release[0]};
-            pthread_t thread;
-            if (pthread_create(&thread, nullptr, HoldAfterMainExit, &hold) != 0)
-                _exit(1);
-            // Ends the main thread alone, unwinding nothing of the test's stack.
-            syscall(SYS_exit, 0);
-        }
-        char ok = 0;
-        HANDLE handle = INVALID_HANDLE_VALUE;
-        int fd = -1;
-        if (mode == HoldMode::StandIn) {
-            std::string name = path;
-            handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH, nullptr);
-            ok = handle != INVALID_HANDLE_VALUE;
-        } else {
-            if (mode == HoldMode::Crowded) {
-                rlimit limit{static_cast<rlim_t>(crowd + 100), static_cast<rlim_t>(crowd + 100)};
-                setrlimit(RLIMIT_NOFILE, &limit);
-                for (int i = 0; i < crowd; ++i)
-                    open("/dev/null", O_RDONLY);
-            }
-            fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-            ok = fd >= 0;
-            if (ok && mode == HoldMode::Flock)
-                ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
-            if (ok && mode == HoldMode::Exclusive)
-                ok = ioctl(fd, TIOCEXCL) == 0;
-        }
-        if (write(ready[1], &ok, 1) != 1)
-            _exit(1);
-        char byte;
-        while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        // A pty keeps the exclusive flag past the last close: let go properly.
-        if (mode == HoldMode::Exclusive && fd >= 0)
-            ioctl(fd, TIOCNXCL);
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
+        // Nothing of the parent's: above all not the release pipes of other
+        // holders, which would keep them from ever seeing theirs close.
+        CloseAllBut(ready[1], release[0]);
+        hold(ready[1], release[0]);
         _exit(0);
     }
     close(ready[1]);
@@ -199,12 +252,84 @@ HolderProcess::HolderProcess(const std::string &path, HoldMode mode, int crowd)
     holding_ = ok != 0;
 }
 
-HolderProcess::~HolderProcess()
+HolderChild::~HolderChild()
 {
     close(release_);
     int status;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+}
+
+void HolderChild::Report(int report, bool holding)
+{
+    const char ok = holding;
+    if (write(report, &ok, 1) != 1)
+        _exit(1);
+}
+
+void HolderChild::AwaitRelease(int release)
+{
+    char byte;
+    while (read(release, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+void HolderProcess::Start(const std::string &path, HoldMode mode, int crowd, const std::string &at)
+{
+    child_ = std::make_unique<HolderChild>([&](int report, int release) {
+        if (mode == HoldMode::Orphaned || mode == HoldMode::OwnTableThread) {
+            static OrphanedHold hold;
+            hold = {path, report, release};
+            pthread_t thread;
+            if (pthread_create(&thread, nullptr,
+                               mode == HoldMode::Orphaned ? HoldAfterMainExit : HoldWithOwnTable,
+                               &hold) != 0)
+                _exit(1);
+            if (mode == HoldMode::OwnTableThread)
+                pthread_join(thread, nullptr);
+            // Ends the main thread alone, unwinding nothing of the test's stack.
+            syscall(SYS_exit, 0);
+        }
+        bool ok = false;
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        int fd = -1;
+        if (mode == HoldMode::StandIn) {
+            handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_WRITE_THROUGH, nullptr);
+            ok = handle != INVALID_HANDLE_VALUE;
+        } else {
+            if (mode == HoldMode::Crowded) {
+                rlimit limit{static_cast<rlim_t>(crowd + 100), static_cast<rlim_t>(crowd + 100)};
+                setrlimit(RLIMIT_NOFILE, &limit);
+                for (int i = 0; i < crowd; ++i)
+                    open("/dev/null", O_RDONLY);
+            }
+            if (mode == HoldMode::ControllingTerminal) {
+                // A session leader's first terminal becomes its controlling one.
+                int terminal = setsid() >= 0 ? open(path.c_str(), O_RDWR | O_NONBLOCK) : -1;
+                fd = terminal >= 0 ? open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+                if (terminal >= 0)
+                    close(terminal);
+            } else if (mode == HoldMode::BoundElsewhere) {
+                fd = OpenElsewhere(path, at);
+            } else {
+                fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            }
+            ok = fd >= 0;
+            if (ok && mode == HoldMode::Flock)
+                ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (ok && mode == HoldMode::Exclusive)
+                ok = ioctl(fd, TIOCEXCL) == 0;
+        }
+        HolderChild::Report(report, ok);
+        HolderChild::AwaitRelease(release);
+        // A pty keeps the exclusive flag past the last close: let go properly.
+        if (mode == HoldMode::Exclusive && fd >= 0)
+            ioctl(fd, TIOCNXCL);
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        _exit(0);
+    });
 }
 
 int OpenInChild(const std::string &path)

@@ -4,8 +4,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace testsupport {
@@ -47,21 +49,43 @@ private:
 
 // How a holder process keeps the port open. Crowded: a plain open behind
 // `crowd` other descriptors. Orphaned: a plain open by a second thread, after
-// the main thread has exited. A holder that sets the exclusive flag clears it
-// when it lets go, as a well-behaved program does.
-enum class HoldMode { PlainOpen, Flock, Exclusive, StandIn, Crowded, Orphaned };
+// the main thread has exited. OwnTableThread: a plain open by a thread that
+// has a descriptor table of its own (unshare(CLONE_FILES)). ControllingTerminal:
+// the port is its controlling terminal, held only through /dev/tty.
+// BoundElsewhere: opened through a path `at` under a /dev of its own (a
+// tmpfs, in a mount namespace of its own, as container tools make), where the
+// port is bind-mounted: a pseudo-terminal opens only through its own devpts
+// node, so the bind mount stands for the node a container tool makes for a
+// serial device. A holder that sets
+// the exclusive flag clears it when it lets go, as a well-behaved program does.
+enum class HoldMode {
+    PlainOpen,
+    Flock,
+    Exclusive,
+    StandIn,
+    Crowded,
+    Orphaned,
+    OwnTableThread,
+    ControllingTerminal,
+    BoundElsewhere,
+};
 
-// Another process that opens `path` and keeps it open until destroyed.
-class HolderProcess {
+// The plumbing of a holder process: forks a child that runs `hold` with the
+// end of a pipe on which it reports and the end on which it is released. The
+// child calls Report (whether it holds what it should), then AwaitRelease,
+// which returns once this object is destroyed; its descriptors from 3 on are
+// closed before `hold` runs, but for those two.
+class HolderChild {
 public:
-    HolderProcess(const std::string &path, HoldMode mode, int crowd = 2000);
-    ~HolderProcess();
-    HolderProcess(const HolderProcess &) = delete;
-    HolderProcess &operator=(const HolderProcess &) = delete;
+    explicit HolderChild(const std::function<void(int report, int release)> &hold);
+    ~HolderChild();
+    HolderChild(const HolderChild &) = delete;
+    HolderChild &operator=(const HolderChild &) = delete;
 
-    // Whether the holder's own open succeeded.
     bool Holding() const { return holding_; }
     pid_t Pid() const { return pid_; }
+    static void Report(int report, bool holding);
+    static void AwaitRelease(int release);
 
 private:
     pid_t pid_ = -1;
@@ -69,8 +93,33 @@ private:
     bool holding_ = false;
 };
 
+// Another process that opens `path` and keeps it open until destroyed.
+class HolderProcess {
+public:
+    HolderProcess(const std::string &path, HoldMode mode, int crowd = 2000);
+    // BoundElsewhere: the port at `path` opened as `at`.
+    HolderProcess(const std::string &path, HoldMode mode, const std::string &at);
+
+    // Whether the holder's own open succeeded.
+    bool Holding() const { return child_->Holding(); }
+    pid_t Pid() const { return child_->Pid(); }
+
+private:
+    void Start(const std::string &path, HoldMode mode, int crowd, const std::string &at);
+
+    std::unique_ptr<HolderChild> child_;
+};
+
+// A path under /dev/ of exactly `length` bytes, in folders of legal length.
+std::string DevicePathOfLength(std::size_t length);
+
 // Runs `body` in a forked child and gives its exit status (255: killed).
 int RunInChild(const std::function<int()> &body);
+// The same, but a child still running after `limit` is killed: then -1.
+int RunInChildWithin(const std::function<int()> &body, std::chrono::milliseconds limit);
+
+// In a freshly forked child: closes every descriptor from 3 on but these two.
+void CloseAllBut(int one, int other);
 
 // In a child process: a plain open(O_RDWR | O_NOCTTY) of `path`, as user
 // `nobody` when running as root. Returns 0 on success, else the errno.

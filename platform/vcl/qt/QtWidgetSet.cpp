@@ -26,8 +26,64 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
+
+std::string Environment(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool HasWaylandPlugin(const std::filesystem::path &folder)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error))
+        if (entry->path().filename().string().starts_with("libqwayland"))
+            return true;
+    return false;
+}
+
+// Whether Qt's Wayland platform plugin (Debian's qt6-wayland) lies where Qt
+// looks for platform plugins.
+bool WaylandPluginInstalled()
+{
+    std::vector<std::filesystem::path> folders{
+        QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms"};
+    if (!Environment("QT_QPA_PLATFORM_PLUGIN_PATH").empty())
+        folders.emplace_back(Environment("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    for (const QString &path : QString::fromStdString(Environment("QT_PLUGIN_PATH")).split(':', Qt::SkipEmptyParts))
+        folders.emplace_back(path.toStdString() + "/platforms");
+    for (const std::filesystem::path &folder : folders)
+        if (HasWaylandPlugin(folder))
+            return true;
+    return false;
+}
+
+// Why no display was reached, for what Qt tried: the X display and, in a
+// Wayland session, the compositor, or the missing Wayland plugin (without it
+// a Wayland-only session has nothing to show the window on).
+std::string NoDisplayReason()
+{
+    const std::string platform = Environment("QT_QPA_PLATFORM");
+    const std::string display = Environment("DISPLAY");
+    const std::string wayland = Environment("WAYLAND_DISPLAY");
+    const std::string x = display.empty() ? "DISPLAY ist nicht gesetzt" : "DISPLAY=" + display;
+    const bool triedX = platform.empty() || platform.find("xcb") != std::string::npos;
+    const bool triedWayland = platform.empty()
+        ? !wayland.empty() || Environment("XDG_SESSION_TYPE") == "wayland"
+        : platform.find("wayland") != std::string::npos;
+    if (!triedWayland)
+        return x;
+    const std::string w = !WaylandPluginInstalled()
+        ? "das Wayland-Modul von Qt fehlt, Paket qt6-wayland"
+        : wayland.empty() ? "WAYLAND_DISPLAY ist nicht gesetzt" : "WAYLAND_DISPLAY=" + wayland;
+    return triedX ? "X: " + x + "; Wayland: " + w : "Wayland: " + w;
+}
 
 // Qt gives up on a display it cannot reach with a fatal message and an abort;
 // the program instead says so on one line and exits with status 1.
@@ -35,13 +91,8 @@ void NoDisplayHandler(QtMsgType type, const QMessageLogContext &, const QString 
 {
     if (type != QtFatalMsg)
         return;  // the platform plugin's own complaints lead up to this one
-    const char *display = std::getenv("DISPLAY");
-    if (display && *display)
-        std::fprintf(stderr, "%s: keine Anzeige erreichbar (DISPLAY=%s)\n",
-                     Application->Title().c_str(), display);
-    else
-        std::fprintf(stderr, "%s: keine Anzeige erreichbar (DISPLAY ist nicht gesetzt)\n",
-                     Application->Title().c_str());
+    std::fprintf(stderr, "%s: keine Anzeige erreichbar (%s)\n", Application->Title().c_str(),
+                 NoDisplayReason().c_str());
     std::fflush(stderr);
     _exit(1);
 }
@@ -57,8 +108,10 @@ extern "C" void NoteEndSignal(int)
 
 }  // namespace
 
-// SIGTERM, SIGINT and SIGHUP end the loop, so that the program ends the
-// normal way: a held port is released and its exclusive flag cleared.
+// Every signal whose default is to end the program (but the crash signals,
+// which the port layer handles) ends the loop instead, so that the program
+// ends the normal way: a held port is released and its exclusive flag
+// cleared. SIGPIPE is ignored: a write to a closed pipe is an error, not an end.
 class TQtWidgetSet::TSignals {
 public:
     TSignals()
@@ -76,13 +129,17 @@ public:
         action.sa_handler = NoteEndSignal;
         action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(Signals); ++i)
-            sigaction(Signals[i], &action, &previous_[i]);
+        for (int signal : EndSignals())
+            Install(signal, action);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        Install(SIGPIPE, ignore);
     }
     ~TSignals()
     {
-        for (std::size_t i = 0; i < std::size(Signals); ++i)
-            sigaction(Signals[i], &previous_[i], nullptr);
+        for (const auto &[signal, previous] : previous_)
+            sigaction(signal, &previous, nullptr);
         notifier_.reset();
         close(SignalPipe[0]);
         close(SignalPipe[1]);
@@ -92,8 +149,22 @@ public:
     TSignals &operator=(const TSignals &) = delete;
 
 private:
-    static constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
-    struct sigaction previous_[std::size(Signals)] {};
+    static std::vector<int> EndSignals()
+    {
+        std::vector<int> ending{SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+            ending.push_back(signal);
+        return ending;
+    }
+    void Install(int signal, const struct sigaction &action)
+    {
+        struct sigaction previous {};
+        if (sigaction(signal, &action, &previous) == 0)
+            previous_.emplace_back(signal, previous);
+    }
+
+    std::vector<std::pair<int, struct sigaction>> previous_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

@@ -1,0 +1,106 @@
+#include "stalled_fs.h"
+
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+
+void *Init(fuse_conn_info *, fuse_config *config)
+{
+    config->attr_timeout = 0;
+    config->entry_timeout = 0;
+    config->negative_timeout = 0;
+    return nullptr;
+}
+
+int GetAttr(const char *path, struct stat *st, fuse_file_info *)
+{
+    std::memset(st, 0, sizeof *st);
+    if (std::strcmp(path, "/") == 0) {
+        st->st_mode = S_IFDIR | 0755;
+        st->st_nlink = 2;
+        return 0;
+    }
+    if (std::strcmp(path, "/node") == 0) {
+        st->st_mode = S_IFCHR | 0666;
+        st->st_nlink = 1;
+        st->st_rdev = makedev(1, 3);
+        return 0;
+    }
+    return -ENOENT;
+}
+
+int ReadDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
+{
+    if (std::strcmp(path, "/") != 0)
+        return -ENOENT;
+    fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags{});
+    fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags{});
+    fill(buffer, "node", nullptr, 0, fuse_fill_dir_flags{});
+    return 0;
+}
+
+// In the holder process: gives a descriptor on the file system's node, or -1.
+int ServeAndOpen(fuse *&filesystem)
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("portlotse-dev", "/dev", "tmpfs", 0, "mode=755") != 0 ||
+        mknod("/dev/fuse", S_IFCHR | 0600, makedev(10, 229)) != 0 || mkdir("/dev/ttyFUSE", 0755) != 0)
+        return -1;
+    static fuse_operations operations{};
+    operations.init = Init;
+    operations.getattr = GetAttr;
+    operations.readdir = ReadDir;
+    char name[] = "portlotse-stalled-fs", option[] = "-o", options[] = "dev,allow_other";
+    char *argv[] = {name, option, options, nullptr};
+    fuse_args args = FUSE_ARGS_INIT(3, argv);
+    filesystem = fuse_new(&args, &operations, sizeof operations, nullptr);
+    if (!filesystem || fuse_mount(filesystem, "/dev/ttyFUSE") != 0)
+        return -1;
+    std::thread([filesystem] { fuse_loop(filesystem); }).detach();
+    return open("/dev/ttyFUSE/node", O_RDWR | O_NOCTTY | O_NONBLOCK);
+}
+
+}  // namespace
+
+StalledFsHolder::StalledFsHolder(const std::string &path)
+    : child_([&](int report, int release) {
+          fuse *filesystem = nullptr;
+          HolderChild::Report(report, open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0 &&
+                                          ServeAndOpen(filesystem) >= 0);
+          HolderChild::AwaitRelease(release);
+          _exit(0);  // the mount goes with the namespace's last process
+      })
+{
+}
+
+StalledFsHolder::~StalledFsHolder() { Resume(); }
+
+void StalledFsHolder::Stall()
+{
+    kill(child_.Pid(), SIGSTOP);
+    // Stopped once waitpid says so; the file system answers nothing from then on.
+    int status = 0;
+    while (waitpid(child_.Pid(), &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+}
+
+void StalledFsHolder::Resume() { kill(child_.Pid(), SIGCONT); }
+
+}  // namespace testsupport

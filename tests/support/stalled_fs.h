@@ -1,0 +1,36 @@
+// A holder whose descriptor lies on a file system that can be made to stall.
+#pragma once
+
+#include "pseudo_terminal.h"
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace testsupport {
+
+// Another process that holds the port at `path` open, and a descriptor on a
+// device node of a FUSE file system it serves itself at /dev/ttyFUSE (in a
+// mount namespace and under a /dev of its own): /dev/ttyFUSE/node, a copy of
+// /dev/null (a pseudo-terminal opens only through its own devpts node). The
+// node's attributes are never cached, so that whoever asks the file system
+// about it waits for the server. Stall() stops the process (server and
+// holder), Resume() lets it go on; it ends when destroyed.
+class StalledFsHolder {
+public:
+    explicit StalledFsHolder(const std::string &path);
+    ~StalledFsHolder();
+    StalledFsHolder(const StalledFsHolder &) = delete;
+    StalledFsHolder &operator=(const StalledFsHolder &) = delete;
+
+    // Whether the file system came up and the holder's open succeeded.
+    bool Holding() const { return child_.Holding(); }
+    pid_t Pid() const { return child_.Pid(); }
+    void Stall();
+    void Resume();
+
+private:
+    HolderChild child_;
+};
+
+}  // namespace testsupport
