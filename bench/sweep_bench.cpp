@@ -221,7 +221,7 @@ void MeasureSlowSweep(const std::string &heldPath)
     const double sweep = MillisecondsOf([&] {
         for (unsigned port = 1; port <= 8; ++port) {
             held.reset();
-            if (auto path = ports.Resolve(port))
+            if (auto path = ports.Resolve(port).path)
                 held = ports.Claim(*path);
         }
     });

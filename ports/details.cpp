@@ -1,7 +1,5 @@
 #include "details.h"
 
-#include "PortFacts.h"
-
 namespace {
 
 const std::string Dash = " \x96 ";  // an en dash, in Windows-1252
@@ -79,7 +77,11 @@ std::string ReasonText(const TPortFacts &Facts)
 
 std::string PortDetails(const BYTE &Port, bool Available)
 {
-    TPortFacts Facts = GetPortFacts(Port);
+    return DetailsText(Port, Available, GetPortFacts(Port));
+}
+
+std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Facts)
+{
     std::string Text = "COM" + std::to_string(Port);
     if (!Facts.Device.empty())
         Text += " = " + Facts.Device;
