@@ -54,6 +54,28 @@ TEST_F(MainWindow, LabelsTheBannerAndTheLogoAreReadable)
         << "a wrapped label is read as one text";
 }
 
+TEST_F(MainWindow, AfterASweepEachFieldTellsWhyUntilReset)
+{
+    testsupport::PseudoTerminal free1;
+    prefix.Link(1, free1.SlavePath());
+    Show();
+    auto described = [](int i) { return Accessible(PortFields[i])->text(QAccessible::Description); };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(Field(i)->toolTip().isEmpty() && described(i).isEmpty()) << "before the first sweep";
+
+    QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
+    const QString com1 = ToQString(AnsiString("COM1 = " + free1.SlavePath() + " (\xFC" "ber dosdevices/com1) \x96 Pseudo-Terminal"));
+    EXPECT_EQ(described(0), com1);
+    EXPECT_EQ(described(1), ToQString(AnsiString("COM2 \x96 kein Eintrag")));
+    QTextDocument shown;
+    shown.setHtml(Field(0)->toolTip());
+    EXPECT_EQ(shown.toPlainText(), com1);
+
+    QTest::mouseClick(QtWidget(*Form1->btnReset), Qt::LeftButton);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(Field(i)->toolTip().isEmpty() && described(i).isEmpty()) << "after Reset";
+}
+
 TEST_F(MainWindow, AShownHintIsTheTooltipAndTheDescriptionAsPlainText)
 {
     Show();
