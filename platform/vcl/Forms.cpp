@@ -283,4 +283,6 @@ void TApplication::ShowException(const std::exception &E)
     std::fprintf(stderr, "%s: %s\n", Title().c_str(), E.what());
     if (FWidgetSet)
         FWidgetSet->ShowMessageBox(FMainForm, Title(), AnsiString(E.what()));
+    else
+        ShowStartupError(Title(), AnsiString(E.what()));
 }

@@ -106,6 +106,9 @@ std::string ProgramPath()
     return error ? "Portlotse" : path.string();
 }
 
+// Without Qt there is nothing to show a box on: the message went to standard error.
+void ShowStartupError(const AnsiString &, const AnsiString &) {}
+
 TQtWidgetSet::TQtWidgetSet() : FProgramPath(ProgramPath())
 {
     FArgv[0] = FProgramPath.data();
