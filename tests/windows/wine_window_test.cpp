@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <ole2.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <ostream>
@@ -365,6 +367,58 @@ TEST_F(Window, TheWheelScrollsByWholeNotches)
     }
     RECT box = PlaceOf(Form1->GroupBox3);
     EXPECT_EQ(box.top, 48 - expected) << "the content did not follow the bar";
+}
+
+// What Active Accessibility tells a screen reader of a window's client object.
+struct Told {
+    HRESULT result = E_FAIL;
+    std::wstring name, value;
+    LONG role = 0;
+};
+
+Told AskScreenReaderQuestions(HWND wnd)
+{
+    Told told;
+    IAccessible *object = nullptr;
+    told.result = AccessibleObjectFromWindow(wnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                             reinterpret_cast<void **>(&object));
+    if (FAILED(told.result) || !object)
+        return told;
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    if (object->get_accName(self, &text) == S_OK && text)
+        told.name = text;
+    SysFreeString(text);
+    text = nullptr;
+    if (object->get_accValue(self, &text) == S_OK && text)
+        told.value = text;
+    SysFreeString(text);
+    VARIANT role;
+    VariantInit(&role);
+    if (object->get_accRole(self, &role) == S_OK && role.vt == VT_I4)
+        told.role = role.lVal;
+    object->Release();
+    return told;
+}
+
+TEST_F(Window, ScreenReadersCallEachFieldByItsLabel)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    Click(Form1->Button1);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE("COM" + std::to_string(i + 1));
+        const Told told = AskScreenReaderQuestions(Win32Window(*PortFields[i]));
+        ASSERT_EQ(told.result, S_OK);
+        EXPECT_EQ(told.name, L"COM " + std::to_wstring(i + 1));
+        EXPECT_EQ(told.role, ROLE_SYSTEM_TEXT) << "the field is no longer the standard one";
+        EXPECT_EQ(told.value, i < 2 ? L"vorhanden" : L" nicht verf\u00fcgbar");
+    }
+    // A button is called by its caption, as before.
+    EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*Form1->btnReset)).name, L"Reset");
+    CoUninitialize();
 }
 
 TEST(WindowClass, OneThatWindowsRefusesIsAnErrorThatNamesIt)

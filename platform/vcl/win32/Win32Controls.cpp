@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "Win32Text.h"
+#include "Win32WidgetSet.h"
 
 #include <commctrl.h>
 
@@ -148,13 +149,34 @@ LRESULT LastMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
     return last;
 }
 
-// Edit fields and buttons tell their form when they take the focus.
+// What a screen reader calls the control: the text of the label that names it.
+AnsiString LabelText(const TControl &control)
+{
+    if (TComponent *owner = control.Owner())
+        for (int i = 0; i < owner->ComponentCount(); ++i)
+            if (auto *label = dynamic_cast<TLabel *>(owner->Components(i)); label && label->FocusControl() == &control)
+                return label->Caption();
+    return {};
+}
+
+// Edit fields and buttons tell their form when they take the focus; a field
+// that a label names answers screen readers by that name.
 LRESULT CALLBACK FocusableProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_SETFOCUS)
+    if (message == WM_SETFOCUS) {
         Guarded([wnd] { ControlFocused(wnd); });
-    else if (message == WM_NCDESTROY)
+    } else if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
+        LRESULT object = 0;
+        Guarded([&] {
+            if (TControl *control = ControlOf(wnd))
+                if (const AnsiString name = LabelText(*control); !name.IsEmpty())
+                    object = static_cast<TWin32WidgetSet &>(WidgetSet()).Accessibility().ClientObject(wnd, wParam, name);
+        });
+        if (object)
+            return object;
+    } else if (message == WM_NCDESTROY) {
         return LastMessage(wnd, message, wParam, lParam);
+    }
     return DefClassProc(wnd, message, wParam, lParam);
 }
 

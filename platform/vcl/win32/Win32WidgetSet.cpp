@@ -228,6 +228,13 @@ void TWin32WidgetSet::Post(std::function<void()> Action)
     }
 }
 
+TAccessibility &TWin32WidgetSet::Accessibility()
+{
+    if (!FAccessibility)
+        FAccessibility = std::make_unique<TAccessibility>();
+    return *FAccessibility;
+}
+
 void TWin32WidgetSet::RunPosted()
 {
     while (!FPosted.empty()) {
