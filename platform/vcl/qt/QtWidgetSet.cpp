@@ -127,6 +127,15 @@ TQtWidgetSet::TQtWidgetSet() : FProgramPath(ProgramPath())
     QtMessageHandler previous = qInstallMessageHandler(NoDisplayHandler);
     FQt = std::make_unique<QApplication>(FArgc, FArgv);
     qInstallMessageHandler(previous);
+    // Qt's own texts (hints, message boxes) are in points at Qt's resolution:
+    // the scale taken from Qt goes into their size.
+    if (const double factor = ScaleFactor(); factor != 1.0) {
+        QFont font = QApplication::font();
+        if (font.pointSizeF() > 0) {
+            font.setPointSizeF(font.pointSizeF() * factor);
+            QApplication::setFont(font);
+        }
+    }
     QApplication::setApplicationName(ToQString(Application->Title()));
     QApplication::setDesktopFileName(VCL_DESKTOP_FILE_NAME);
     if (QStyle *style = QStyleFactory::create("Windows"))
