@@ -5,6 +5,7 @@
 // of the panel into view.
 #include "window_fixture.h"
 #include "QtWidgetSet.h"
+#include "placement_expectations.h"
 
 #include <QFontMetrics>
 #include <QScreen>
@@ -118,28 +119,10 @@ TEST_F(ScaledWindow, TheWholeWindowLiesOnTheScreenAndWhereItFitsWhereItWasDesign
     const QRect frame = Window()->frameGeometry();
     const QSize edges = frame.size() - Window()->size();
     EXPECT_TRUE(work.contains(frame)) << "the window runs off the screen";
-    // Per axis: in place while it fits, else against the far edge, else cut at the near one.
-    struct Axis {
-        const char *name;
-        int designed, size, placed, extent, low, high;
-    };
-    const Axis axes[] = {
-        {"left", 120, Scaled(742) + edges.width(), frame.left(), frame.width(), work.left(), work.left() + work.width()},
-        {"top", 154, Scaled(427) + edges.height(), frame.top(), frame.height(), work.top(), work.top() + work.height()},
-    };
-    for (const Axis &a : axes) {
-        SCOPED_TRACE(a.name);
-        if (a.designed + a.size <= a.high) {
-            EXPECT_EQ(a.placed, a.designed);
-            EXPECT_EQ(a.extent, a.size);
-        } else if (a.size <= a.high - a.low) {
-            EXPECT_EQ(a.placed + a.extent, a.high);
-            EXPECT_EQ(a.extent, a.size);
-        } else {
-            EXPECT_EQ(a.placed, a.low);
-            EXPECT_EQ(a.extent, a.high - a.low);
-        }
-    }
+    ExpectPlacedOnTheScreen({"left", 120, Scaled(742) + edges.width(), frame.left(), frame.width(), work.left(),
+                             work.left() + work.width()});
+    ExpectPlacedOnTheScreen({"top", 154, Scaled(427) + edges.height(), frame.top(), frame.height(), work.top(),
+                             work.top() + work.height()});
 }
 
 TEST_F(ScaledWindow, EveryControlOfThePanelIsInViewWhenItHasTheFocus)

@@ -4,6 +4,7 @@
 // folder (scripts/test-windows). The AnyScreen tests hold on every screen
 // and resolution; the others need 96 DPI and a screen of 1024 x 768.
 #include "Unit1.h"
+#include "../support/placement_expectations.h"
 #include "Win32Handles.h"
 #include "Win32Text.h"
 #include "Win32WidgetSet.h"
@@ -157,27 +158,10 @@ TEST_F(AnyScreen, TheWholeWindowLiesInTheWorkAreaAndWhereItFitsWhereItWasDesigne
     RECT wanted{0, 0, Form1->ClientWidth(), Form1->ClientHeight()};
     AdjustWindowRectEx(&wanted, static_cast<DWORD>(GetWindowLongW(wnd, GWL_STYLE)) & ~(WS_HSCROLL | WS_VSCROLL), FALSE,
                        static_cast<DWORD>(GetWindowLongW(wnd, GWL_EXSTYLE)));
-    // Per axis: in place while it fits, else against the far edge, else cut at the near one.
-    struct Axis {
-        const char *name;
-        int designed, size, placed, extent, low, high;
-    };
-    for (const Axis &a : {Axis{"left", 120, static_cast<int>(wanted.right - wanted.left), frame.left,
-                               static_cast<int>(frame.right - frame.left), work.left, work.right},
-                          Axis{"top", 154, static_cast<int>(wanted.bottom - wanted.top), frame.top,
-                               static_cast<int>(frame.bottom - frame.top), work.top, work.bottom}}) {
-        SCOPED_TRACE(a.name);
-        if (a.designed + a.size <= a.high) {
-            EXPECT_EQ(a.placed, a.designed);
-            EXPECT_EQ(a.extent, a.size);
-        } else if (a.size <= a.high - a.low) {
-            EXPECT_EQ(a.placed + a.extent, a.high);
-            EXPECT_EQ(a.extent, a.size);
-        } else {
-            EXPECT_EQ(a.placed, a.low);
-            EXPECT_EQ(a.extent, a.high - a.low);
-        }
-    }
+    ExpectPlacedOnTheScreen({"left", 120, static_cast<int>(wanted.right - wanted.left), frame.left,
+                             static_cast<int>(frame.right - frame.left), work.left, work.right});
+    ExpectPlacedOnTheScreen({"top", 154, static_cast<int>(wanted.bottom - wanted.top), frame.top,
+                             static_cast<int>(frame.bottom - frame.top), work.top, work.bottom});
     RECT client;
     GetClientRect(wnd, &client);
     EXPECT_EQ(PlaceOf(Form1->StatusBar1).bottom, client.bottom) << "the status bar is out of sight";
