@@ -1,10 +1,12 @@
-# Cross-compiling for Windows with Debian's MinGW-w64 (posix thread model);
-# included by mingw-i686.cmake and mingw-x86_64.cmake, which name the target.
+# Cross-compiling for Windows with Debian's MinGW-w64; included by
+# mingw-i686.cmake and mingw-x86_64.cmake, which name the target. The win32
+# thread model: the posix one links winpthread, which needs Vista
+# (GetTickCount64), and the program has one thread anyway.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${PORTLOTSE_MINGW_ARCH})
 set(triple ${PORTLOTSE_MINGW_ARCH}-w64-mingw32)
-set(CMAKE_C_COMPILER ${triple}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
+set(CMAKE_C_COMPILER ${triple}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${triple}-g++-win32)
 set(CMAKE_RC_COMPILER ${triple}-windres)
 set(CMAKE_ASM_NASM_COMPILER nasm)
 # Libraries built for the target by scripts/build-windows live in its deps folder.

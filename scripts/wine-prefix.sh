@@ -17,14 +17,30 @@ wine_prefix() {
     printf '[Software\\\\Wine\\\\Fonts\\\\Replacements] 1700000000\n"Arial"="Liberation Sans"\n'
     printf '\n[Control Panel\\\\Desktop] 1700000000\n"LogPixels"=dword:%08x\n' "$dpi"
   } >"$prefix/user.reg"
-  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # No menu entries or file types on the Linux desktop from what Wine sets up.
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   # The server and services before any program: otherwise the first one
-  # waits on Wine's background processes holding its output.
-  wineserver -p </dev/null >"$prefix/wineserver.log" 2>&1
-  /usr/lib/wine/wine64 wineboot -i </dev/null >"$prefix/wineboot.log" 2>&1
-  /usr/lib/wine/wine64 wineboot </dev/null >>"$prefix/wineboot.log" 2>&1
+  # waits on Wine's background processes holding its output. A first start
+  # takes a while on a busy machine; each step has a bound of its own.
+  wine_step 60 "the Wine server" "$prefix/wineserver.log" wineserver -p || return 1
+  wine_step 300 "wineboot -i (the prefix's first start)" "$prefix/wineboot.log" /usr/lib/wine/wine64 wineboot -i || return 1
+  wine_step 120 "wineboot (Wine's services)" "$prefix/wineboot.log" /usr/lib/wine/wine64 wineboot || return 1
   for n in 1 2 3 4 5 6 7 8; do
     [ "$(readlink "$prefix/dosdevices/com$n")" = "$coms/com$n" ] ||
       { echo "wine_prefix: Wine did not keep COM$n pinned" >&2; return 1; }
   done
+}
+
+# wine_step SECONDS WHAT LOG COMMAND...: runs COMMAND, its output appended to
+# LOG, and says which step failed or did not finish within SECONDS.
+wine_step() {
+  local limit=$1 what=$2 log=$3 status=0
+  shift 3
+  timeout "$limit" "$@" </dev/null >>"$log" 2>&1 || status=$?
+  if [ $status -eq 124 ]; then
+    echo "wine_prefix: $what did not finish within $limit s (see $log)" >&2
+  elif [ $status -ne 0 ]; then
+    echo "wine_prefix: $what failed with status $status (see $log)" >&2
+  fi
+  return $status
 }

@@ -178,16 +178,36 @@ std::pair<int, std::string> RunToEnd(const std::string &env)
 
 TEST(EndToEnd, WithoutADisplayItSaysSoAndEndsWithStatusOne)
 {
+    // A folder where Qt finds a Wayland plugin (one that cannot load).
+    const std::filesystem::path plugins = std::filesystem::path(SCREENSHOT_DIR) / "wayland-plugin";
+    std::filesystem::create_directories(plugins);
+    std::FILE *plugin = std::fopen((plugins / "libqwayland-generic.so").c_str(), "w");
+    ASSERT_TRUE(plugin);
+    std::fclose(plugin);
+    const bool machineHasWaylandPlugin =
+        std::filesystem::exists(QT_PLUGINS_DIR "/platforms/libqwayland-generic.so");
     struct Case {
         const char *what;
         std::string env;
         const char *message;
     };
+    const std::string session = "env -u DISPLAY -u QT_QPA_PLATFORM -u QT_PLUGIN_PATH WAYLAND_DISPLAY=wayland-none ";
     for (const Case &c : {Case{"DISPLAY unset", "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb",
                                "Portlotse: keine Anzeige erreichbar (DISPLAY ist nicht gesetzt)\n"},
                           Case{"nobody at that display", "env -u WAYLAND_DISPLAY DISPLAY=:4711 QT_QPA_PLATFORM=xcb",
-                               "Portlotse: keine Anzeige erreichbar (DISPLAY=:4711)\n"}}) {
+                               "Portlotse: keine Anzeige erreichbar (DISPLAY=:4711)\n"},
+                          Case{"Wayland session without Qt's Wayland plugin", session,
+                               "Portlotse: keine Anzeige erreichbar (X: DISPLAY ist nicht gesetzt; "
+                               "Wayland: das Wayland-Modul von Qt fehlt, Paket qt6-wayland)\n"},
+                          Case{"Wayland plugin there, no compositor",
+                               session + "QT_QPA_PLATFORM_PLUGIN_PATH=" + plugins.string(),
+                               "Portlotse: keine Anzeige erreichbar (X: DISPLAY ist nicht gesetzt; "
+                               "Wayland: WAYLAND_DISPLAY=wayland-none)\n"}}) {
         SCOPED_TRACE(c.what);
+        if (machineHasWaylandPlugin && c.env == session) {
+            std::printf("not tried here, this machine has Qt's Wayland plugin: %s\n", c.what);
+            continue;
+        }
         auto [status, output] = RunToEnd(c.env);
         EXPECT_EQ(status, 1);
         EXPECT_EQ(output, c.message) << "one clear line, no core dump";

@@ -2,17 +2,18 @@
 # The real Portlotse.exe under Wine on the display scripts/test-windows made:
 # Enter sweeps, and a screenshot shows COM1 and COM2 green, the rest red; the
 # taskbar's entry is the application's window, titled "Portlotse".
-# e2e_wine.sh PORTLOTSE_EXE
+# e2e_wine.sh PORTLOTSE_EXE, or any Wine command line that starts it, such as
+# e2e_wine.sh start /unix SHORTCUT.
 set -euo pipefail
-exe=$1
 shot_tool=${PORTLOTSE_SCREENSHOT:?set to the screenshot tool of the Linux build}
 out=${PORTLOTSE_SHOT_DIR:-/tmp}/portlotse-wine-e2e.png
 log=$(mktemp /tmp/portlotse-wine-e2e.XXXXXX)
-"$(dirname "$0")/wine_run" "$exe" >"$log" 2>&1 &
+"$(dirname "$0")/wine_run" "$@" >"$log" 2>&1 &
 app=$!
 trap 'kill $app 2>/dev/null || true; wait $app 2>/dev/null || true; rm -f "$log"' EXIT
-if ! timeout 30 xdotool search --sync --name 'Portlotse [(]RS232 Diagnostik[)]' >/dev/null; then
-  echo "the window did not appear"; cat "$log"; exit 1
+# Wine starts a program slowly on a busy machine.
+if ! timeout 90 xdotool search --sync --name 'Portlotse [(]RS232 Diagnostik[)]' >/dev/null; then
+  echo "the window did not appear within 90 s"; cat "$log"; exit 1
 fi
 sleep 1
 # Wine puts the client area at the designed place plus its frame: find it.
@@ -24,7 +25,7 @@ tops=(27 57 87 120 150 181 212 243)
 points=()
 for top in "${tops[@]}"; do points+=("$((x + 560 + 48 + 96)),$((y + 48 + top + 9))"); done
 expected=("#008000" "#008000" "#ff0000" "#ff0000" "#ff0000" "#ff0000" "#ff0000" "#ff0000")
-for attempt in $(seq 20); do
+for attempt in $(seq 60); do
   sleep 0.5
   mapfile -t colours < <("$shot_tool" "$out" "${points[@]}" | awk '{print $2}')
   [ "${colours[*]}" = "${expected[*]}" ] && break

@@ -26,8 +26,63 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
+
+std::string Environment(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool HasWaylandPlugin(const std::filesystem::path &folder)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error))
+        if (entry->path().filename().string().starts_with("libqwayland"))
+            return true;
+    return false;
+}
+
+// Whether Qt's Wayland platform plugin (Debian's qt6-wayland) lies where Qt
+// looks for platform plugins.
+bool WaylandPluginInstalled()
+{
+    std::vector<std::filesystem::path> folders{
+        QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms"};
+    if (!Environment("QT_QPA_PLATFORM_PLUGIN_PATH").empty())
+        folders.emplace_back(Environment("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    for (const QString &path : QString::fromStdString(Environment("QT_PLUGIN_PATH")).split(':', Qt::SkipEmptyParts))
+        folders.emplace_back(path.toStdString() + "/platforms");
+    for (const std::filesystem::path &folder : folders)
+        if (HasWaylandPlugin(folder))
+            return true;
+    return false;
+}
+
+// Why no display was reached, for what Qt tried: the X display and, in a
+// Wayland session, the compositor, or the missing Wayland plugin (without it
+// a Wayland-only session has nothing to show the window on).
+std::string NoDisplayReason()
+{
+    const std::string platform = Environment("QT_QPA_PLATFORM");
+    const std::string display = Environment("DISPLAY");
+    const std::string wayland = Environment("WAYLAND_DISPLAY");
+    const std::string x = display.empty() ? "DISPLAY ist nicht gesetzt" : "DISPLAY=" + display;
+    const bool triedX = platform.empty() || platform.find("xcb") != std::string::npos;
+    const bool triedWayland = platform.empty()
+        ? !wayland.empty() || Environment("XDG_SESSION_TYPE") == "wayland"
+        : platform.find("wayland") != std::string::npos;
+    if (!triedWayland)
+        return x;
+    const std::string w = !WaylandPluginInstalled()
+        ? "das Wayland-Modul von Qt fehlt, Paket qt6-wayland"
+        : wayland.empty() ? "WAYLAND_DISPLAY ist nicht gesetzt" : "WAYLAND_DISPLAY=" + wayland;
+    return triedX ? "X: " + x + "; Wayland: " + w : "Wayland: " + w;
+}
 
 // Qt gives up on a display it cannot reach with a fatal message and an abort;
 // the program instead says so on one line and exits with status 1.
@@ -35,13 +90,8 @@ void NoDisplayHandler(QtMsgType type, const QMessageLogContext &, const QString 
 {
     if (type != QtFatalMsg)
         return;  // the platform plugin's own complaints lead up to this one
-    const char *display = std::getenv("DISPLAY");
-    if (display && *display)
-        std::fprintf(stderr, "%s: keine Anzeige erreichbar (DISPLAY=%s)\n",
-                     Application->Title().c_str(), display);
-    else
-        std::fprintf(stderr, "%s: keine Anzeige erreichbar (DISPLAY ist nicht gesetzt)\n",
-                     Application->Title().c_str());
+    std::fprintf(stderr, "%s: keine Anzeige erreichbar (%s)\n", Application->Title().c_str(),
+                 NoDisplayReason().c_str());
     std::fflush(stderr);
     _exit(1);
 }

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The x64 installer under Wine, in the prefix and on the display that
+# scripts/test-windows made, as an administrator uses it:
+#   msiexec /i installs Portlotse into Program Files\Portlotse, with a Start
+#   menu entry and an entry under installed programs (version, publisher,
+#   icon); the program starts from that entry and sweeps;
+#   another build of the same version, then the next version, each replace
+#   what is installed; an older version is refused;
+#   msiexec /x leaves no file and no registry key of ours.
+# msi_wine.sh MSI SAME_VERSION_MSI NEXT_VERSION_MSI PORTLOTSE_EXE
+set -euo pipefail
+export LC_ALL=C
+here=$(dirname "$0")
+msi=$1 rebuilt=$2 next=$3 exe=$4
+drive=${WINEPREFIX:?set by scripts/test-windows}/drive_c
+work=$(mktemp -d /tmp/portlotse-msi.XXXXXX)
+fail=0
+wine() { "$here/wine_run" "$@" 2>/dev/null | tr -d '\r'; }
+cleanup() {
+  wine taskkill /im Portlotse.exe >/dev/null || true
+  for package in "$next" "$rebuilt" "$msi"; do wine msiexec /x "$package" /qn || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+problem() { echo "$*"; fail=1; }
+
+property() { msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' -v p="$2" '$1 == p {print $2}'; }
+# A GUID as Windows Installer names its keys: the first three groups and
+# then each byte with its hex digits swapped.
+packed() {
+  local g=${1//[\{\}-]/}
+  printf '%s%s%s%s\n' "$(rev <<<"${g:0:8}")" "$(rev <<<"${g:8:4}")" "$(rev <<<"${g:12:4}")" \
+    "$(sed 's/\(.\)\(.\)/\2\1/g' <<<"${g:16}")"
+}
+# The registry below KEY as text.
+registry() {
+  wine reg export "$1" "$work/export.reg" /y >/dev/null || return 0
+  iconv -f UTF-16 -t UTF-8 "$work/export.reg" | tr -d '\r'
+}
+# "PRODUCTCODE VERSION" for each entry named Portlotse under installed programs.
+entries() {
+  registry 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' | awk '
+    /^\[/ { key = $0; sub(/^.*\\/, "", key); sub(/\]$/, "", key) }
+    $0 == "\"DisplayName\"=\"Portlotse\"" { name[key] = 1 }
+    /^"DisplayVersion"=/ { v = $0; sub(/^"DisplayVersion"="/, "", v); sub(/"$/, "", v); version[key] = v }
+    END { for (k in name) print k, version[k] }'
+}
+files() { (cd "$drive" && find . | sort); }
+install() { wine msiexec /i "$1" /qn; }
+
+code=$(property "$msi" ProductCode)
+version=$(property "$msi" ProductVersion)
+files >"$work/before"
+for root in HKLM HKCU; do registry "$root" | grep -iF -e Portlotse | sort >"$work/$root.before" || true; done
+
+install "$msi" || problem "msiexec /i $(basename "$msi") failed"
+[ "$(entries)" = "$code $version" ] || problem "installed programs list: $(entries | tr '\n' ';'), not $code $version"
+key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$code"
+wine reg query "$key" /v Publisher | grep -q 'REG_SZ *Portlotse-Werkstatt$' || problem "no publisher Portlotse-Werkstatt"
+icon=$(wine reg query "HKLM\\Software\\Classes\\Installer\\Products\\$(packed "$code")" /v ProductIcon |
+  sed -n 's/^ *ProductIcon *REG_SZ *//p')
+[ -n "$icon" ] && [ -f "$(wine winepath -u "$icon")" ] || problem "the entry's icon '$icon' is not there"
+installed="$drive/Program Files/Portlotse/Portlotse.exe"
+cmp -s "$exe" "$installed" || problem "Program Files\\Portlotse\\Portlotse.exe is not the program as built"
+# The Start menu entry: Wine's Start menu for the machine is the user's.
+files >"$work/installed"
+mapfile -t links < <(comm -13 "$work/before" "$work/installed" | grep -i '\.lnk$')
+if [ "${#links[@]}" -ne 1 ] || [[ ${links[0]} != */Start\ Menu/Programs/Portlotse.lnk ]]; then
+  problem "Start menu entries: ${links[*]:-none}, not one Start Menu/Programs/Portlotse.lnk"
+else
+  # Started from there, it is the installed program, and it sweeps.
+  bash "$here/e2e_wine.sh" start /unix "$drive/${links[0]#./}" || problem "started from the Start menu, it does not sweep"
+  window=$(xdotool search --name 'Portlotse [(]RS232 Diagnostik[)]' | head -n 1 || true)
+  pid=$(xdotool getwindowpid "$window" 2>/dev/null || true)
+  started=$(tr '\0' '\n' 2>/dev/null </proc/"${pid:-0}"/cmdline | head -n 1 || true)
+  [ "$started" = 'C:\Program Files\Portlotse\Portlotse.exe' ] || problem "the Start menu entry started '$started'"
+  wine taskkill /im Portlotse.exe >/dev/null || true
+  for _ in $(seq 100); do xdotool search --name 'Portlotse [(]RS232' >/dev/null || break; sleep 0.2; done
+fi
+
+# Upgrades: each package replaces the one installed; an older one is refused.
+codes=("$code")
+for package in "$rebuilt" "$next"; do
+  install "$package" || problem "msiexec /i $(basename "$package") over the installed one failed"
+  codes+=("$(property "$package" ProductCode)")
+  expected="${codes[-1]} $(property "$package" ProductVersion)"
+  [ "$(entries)" = "$expected" ] || problem "after $(basename "$package"): $(entries | tr '\n' ';'), not $expected"
+  cmp -s "$exe" "$installed" || problem "after $(basename "$package"): the program is gone"
+done
+install "$msi" && problem "version $version installed over a newer one"
+[ "$(entries)" = "$expected" ] || problem "after refusing version $version: $(entries | tr '\n' ';'), not $expected"
+
+wine msiexec /x "$next" /qn || problem "msiexec /x $(basename "$next") failed"
+[ -z "$(entries)" ] || problem "still under installed programs after the uninstall: $(entries)"
+# No file left but Windows Installer's own cache folder, empty.
+files >"$work/after"
+left=$(comm -13 "$work/before" "$work/after" | grep -vx './windows/Installer' || true)
+[ -z "$left" ] && [ -z "$(ls -A "$drive/windows/Installer" 2>/dev/null)" ] ||
+  problem "left after the uninstall: $left $(ls -A "$drive/windows/Installer" 2>/dev/null)"
+# No registry key or value naming the program, its product or upgrade codes,
+# but those that were there before (the test's own folders are named so).
+names=(Portlotse "$(packed "$(property "$msi" UpgradeCode)")")
+for c in "${codes[@]}"; do names+=("$c" "$(packed "$c")"); done
+for root in HKLM HKCU; do
+  registry "$root" | grep -iF "${names[@]/#/-e}" | sort >"$work/$root.after" || true
+  found=$(comm -13 "$work/$root.before" "$work/$root.after")
+  [ -z "$found" ] || problem "left in $root after the uninstall: $found"
+done
+
+[ $fail -eq 0 ] && echo "under Wine: installed, started from the Start menu, upgraded twice, refused a downgrade, uninstalled without a trace"
+exit $fail
