@@ -1,10 +1,11 @@
-# Sourced: wine_prefix PREFIX COMS makes a Wine prefix whose COM1 to COM8 are
-# the links COMS/com1 .. COMS/com8, pinned in its registry before Wine first
-# starts (so that Wine never maps a real serial device of the machine into
-# them: those go to COM9 and up), with the designer's Arial as its metric
-# twin; then starts its server (persistent) and services.
+# Sourced: wine_prefix PREFIX COMS [DPI] makes a Wine prefix whose COM1 to
+# COM8 are the links COMS/com1 .. COMS/com8, pinned in its registry before
+# Wine first starts (so that Wine never maps a real serial device of the
+# machine into them: those go to COM9 and up), with the designer's Arial as
+# its metric twin and the screen at DPI dots per inch (96 unless given); then
+# starts its server (persistent) and services.
 wine_prefix() {
-  local prefix=$1 coms=$2 n
+  local prefix=$1 coms=$2 dpi=${3:-96} n
   mkdir -p "$prefix"
   {
     printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n'
@@ -14,6 +15,7 @@ wine_prefix() {
   {
     printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n'
     printf '[Software\\\\Wine\\\\Fonts\\\\Replacements] 1700000000\n"Arial"="Liberation Sans"\n'
+    printf '\n[Control Panel\\\\Desktop] 1700000000\n"LogPixels"=dword:%08x\n' "$dpi"
   } >"$prefix/user.reg"
   # No menu entries or file types on the Linux desktop from what Wine sets up.
   export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"

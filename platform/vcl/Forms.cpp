@@ -163,6 +163,29 @@ void TForm::LoadFromResource(const TPublished &Published)
 }
 
 namespace {
+
+// One axis of PlaceInWorkArea: the start and length within [low, high).
+void PlaceSpan(int &start, int &length, int low, int high)
+{
+    if (start + length > high)
+        start = high - length;
+    if (start < low)
+        start = low;
+    length = std::min(length, high - start);
+}
+
+}  // namespace
+
+TRect PlaceInWorkArea(const TRect &Designed, const TRect &WorkArea)
+{
+    int left = Designed.Left, width = Designed.Width();
+    int top = Designed.Top, height = Designed.Height();
+    PlaceSpan(left, width, WorkArea.Left, WorkArea.Right);
+    PlaceSpan(top, height, WorkArea.Top, WorkArea.Bottom);
+    return TRect{left, top, left + width, top + height};
+}
+
+namespace {
 TScreen TheScreen;
 TApplication TheApplication;
 }  // namespace
@@ -260,4 +283,6 @@ void TApplication::ShowException(const std::exception &E)
     std::fprintf(stderr, "%s: %s\n", Title().c_str(), E.what());
     if (FWidgetSet)
         FWidgetSet->ShowMessageBox(FMainForm, Title(), AnsiString(E.what()));
+    else
+        ShowStartupError(Title(), AnsiString(E.what()));
 }

@@ -56,6 +56,12 @@ private:
     TNotifyEvent FOnCreate;
 };
 
+// Where a window whose frame was designed at `Designed` opens on a screen
+// whose free area is `WorkArea`: in place where it fits; otherwise moved left
+// or up just enough to lie inside, and only then cut down to the work area's
+// size (the form scrolls).
+TRect PlaceInWorkArea(const TRect &Designed, const TRect &WorkArea);
+
 class TScreen {
 public:
     int PixelsPerInch() const { return FPixelsPerInch; }

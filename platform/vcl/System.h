@@ -50,6 +50,14 @@ public:
     using Exception::Exception;
 };
 
+// A rectangle on the screen by its edges, right and bottom excluded.
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    friend bool operator==(const TRect &a, const TRect &b) = default;
+};
+
 class TObject {
 public:
     virtual ~TObject() = default;

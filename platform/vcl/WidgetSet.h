@@ -69,3 +69,6 @@ public:
 std::unique_ptr<TWidgetSet> CreateWidgetSet();
 // The program's own file, as the system the widget set runs on names it.
 std::string ProgramPath();
+// An error that kept the widget set from coming up, shown as the system can
+// without it.
+void ShowStartupError(const AnsiString &Caption, const AnsiString &Text);

@@ -1,13 +1,19 @@
-// The window on a screen set to more than 96 dots per inch (an offscreen
-// screen of 120 or 144 DPI, large or small): the layout scales once, by the
-// window font's text height, and so does the client area, within the screen.
+// The window on offscreen screens of 96, 120 or 144 dots per inch, large or
+// small, or scaled through QT_SCALE_FACTOR or QT_SCREEN_SCALE_FACTORS: the
+// layout scales once, by the window font's text height, and so does the
+// client area; the window lies on the screen, and Tab brings every control
+// of the panel into view.
 #include "window_fixture.h"
 #include "QtWidgetSet.h"
+#include "placement_expectations.h"
 
 #include <QFontMetrics>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
+
+#include <cstdlib>
 
 namespace {
 
@@ -24,18 +30,28 @@ class ScaledWindow : public MainWindow {
 protected:
     void SetUp() override
     {
-        ASSERT_GT(Screen->PixelsPerInch(), 96) << "run on a screen of 120 or 144 DPI";
+        // Asked of Qt as a scale factor, the resolution is that of a screen set so.
+        if (const char *expected = std::getenv("PORTLOTSE_EXPECTED_PPI")) {
+            ASSERT_EQ(Screen->PixelsPerInch(), std::atoi(expected));
+        }
         Show();
     }
     // The window font is 8 points: 11 pixels at 96 DPI, 13 at 120, 16 at 144.
     int Pixels() const { return MulDiv(8, Screen->PixelsPerInch(), 72); }
     int Scaled(int v) const { return MulDiv(v, TextHeightOfPixels(Pixels()), TextHeightOfPixels(11)); }
     static QScrollArea *Window() { return static_cast<QScrollArea *>(QtWidget(*Form1)); }
-    static QSize FreeArea() { return QGuiApplication::primaryScreen()->availableGeometry().size(); }
+    // The screen's free area less the window's frame: room for the client area.
+    static QSize FreeArea()
+    {
+        return QGuiApplication::primaryScreen()->availableGeometry().size() -
+               (Window()->frameGeometry().size() - Window()->size());
+    }
 };
 
 TEST_F(ScaledWindow, ScalesOnceByTheFontsTextHeight)
 {
+    if (Screen->PixelsPerInch() == 96)
+        GTEST_SKIP() << "a screen of 96 DPI: nothing scales";
     ASSERT_NE(Scaled(14), 14);
     EXPECT_EQ(QtWidget(*Form1->Label2)->font().pixelSize(), Pixels());
     EXPECT_EQ(QtWidget(*Form1->Label21)->font().pixelSize(), Scaled(27)) << "own fonts scale";
@@ -95,6 +111,35 @@ TEST_F(ScaledWindow, OnASmallScreenItFitsTheScreenAndScrolls)
     EXPECT_TRUE(Window()->horizontalScrollBar()->isVisible() || Window()->verticalScrollBar()->isVisible());
     const QRect bar(QtWidget(*Form1->StatusBar1)->mapTo(Window(), QPoint(0, 0)), QtWidget(*Form1->StatusBar1)->size());
     EXPECT_TRUE(Window()->rect().contains(bar)) << "the status bar stays in view";
+}
+
+TEST_F(ScaledWindow, TheWholeWindowLiesOnTheScreenAndWhereItFitsWhereItWasDesigned)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = Window()->frameGeometry();
+    const QSize edges = frame.size() - Window()->size();
+    EXPECT_TRUE(work.contains(frame)) << "the window runs off the screen";
+    ExpectPlacedOnTheScreen({"left", 120, Scaled(742) + edges.width(), frame.left(), frame.width(), work.left(),
+                             work.left() + work.width()});
+    ExpectPlacedOnTheScreen({"top", 154, Scaled(427) + edges.height(), frame.top(), frame.height(), work.top(),
+                             work.top() + work.height()});
+}
+
+TEST_F(ScaledWindow, EveryControlOfThePanelIsInViewWhenItHasTheFocus)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    const QRect view(QPoint(0, 0), Window()->viewport()->size());
+    std::vector<std::string> seen;
+    for (int i = 0; i < 10; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        seen.push_back(focus->objectName().toStdString());
+        EXPECT_TRUE(view.contains(QRect(focus->mapTo(Window()->viewport(), QPoint(0, 0)), focus->size())))
+            << seen.back() << " has the focus out of sight";
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6",
+                                              "Edit7", "Edit8", "btnReset"}));
 }
 
 }  // namespace

@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Rectangles as failures print them.
+static void PrintTo(const TRect &r, std::ostream *out)
+{
+    *out << r.Left << "," << r.Top << " " << r.Width() << "x" << r.Height();
+}
+
 namespace {
 
 const char *const Nested =
@@ -135,6 +143,32 @@ TEST_F(Model, ClosingTheMainFormEndsTheLoop)
     main->Show();
     Recording().Run();
     EXPECT_EQ(Recording().Count("close", "TestForm"), 1);
+}
+
+TEST(Placement, AWindowStaysWhereItWasDesignedWhileItFitsAndIsOnlyThenCutDown)
+{
+    const TRect work{0, 0, 1024, 738};  // a 1024 x 768 screen less a 30-pixel panel
+    struct Case {
+        const char *what;
+        TRect designed, placed;
+    };
+    const Case cases[] = {
+        {"fits", {120, 154, 870, 615}, {120, 154, 870, 615}},
+        {"touches the right and bottom edges", {120, 154, 1024, 738}, {120, 154, 1024, 738}},
+        {"too wide: moved left", {120, 154, 1100, 615}, {44, 154, 1024, 615}},
+        {"wider than the screen: at its left edge, cut", {120, 154, 1300, 615}, {0, 154, 1024, 615}},
+        {"too high: moved up", {120, 154, 870, 850}, {120, 42, 870, 738}},
+        {"too large both ways", {120, 154, 1249, 892}, {0, 0, 1024, 738}},
+        {"left of the work area: moved right", {-50, 154, 700, 615}, {0, 154, 750, 615}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TRect placed = PlaceInWorkArea(c.designed, work);
+        EXPECT_EQ(placed, c.placed);
+    }
+    // A work area that does not start at the origin: a panel on the left and top.
+    EXPECT_EQ(PlaceInWorkArea({120, 154, 1249, 954}, {48, 24, 1024, 768}), (TRect{48, 24, 1024, 768}));
+    EXPECT_EQ(PlaceInWorkArea({120, 154, 700, 500}, {200, 0, 1024, 768}), (TRect{200, 154, 780, 500}));
 }
 
 TEST(ModelErrors, AControlWithoutParentCannotBeShown)

@@ -29,6 +29,8 @@ std::unique_ptr<TWidgetSet> CreateWidgetSet() { return std::make_unique<TRecordi
 
 std::string ProgramPath() { return "/opt/Recorded/ModelTests"; }
 
+void ShowStartupError(const AnsiString &, const AnsiString &) {}
+
 TRecordingWidgetSet &Recording() { return static_cast<TRecordingWidgetSet &>(Application->WidgetSet()); }
 
 int TRecordingWidgetSet::Count(const std::string &What, const std::string &Control) const

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real Portlotse.exe under Wine on the display scripts/test-windows made:
-# Enter sweeps, and a screenshot shows COM1 and COM2 green, the rest red.
+# Enter sweeps, and a screenshot shows COM1 and COM2 green, the rest red; the
+# taskbar's entry is the application's window, titled "Portlotse".
 # e2e_wine.sh PORTLOTSE_EXE, or any Wine command line that starts it, such as
 # e2e_wine.sh start /unix SHORTCUT.
 set -euo pipefail
@@ -38,5 +39,14 @@ for i in "${!expected[@]}"; do
 done
 white=$("$shot_tool" "$out" "$((x + 5)),$((y + 5))" | awk '{print $2}')
 [ "$white" = "#ffffff" ] || { echo "the window is $white, not white"; fail=1; }
-[ $fail -eq 0 ] && echo "under Wine: COM1 and COM2 vorhanden, COM3 to COM8 nicht verfügbar"
+# What Wine tells a taskbar: the application's window is listed, the form
+# (owned by it) is not.
+form=$(xdotool search --name 'Portlotse [(]RS232 Diagnostik[)]' | head -n 1)
+entry=$(xdotool search --name '^Portlotse$' | head -n 1)
+if [ -z "$entry" ] || xprop -id "$entry" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; then
+  echo "no taskbar entry titled Portlotse"; fail=1
+fi
+xprop -id "$form" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+  { echo "the form has a taskbar entry of its own"; fail=1; }
+[ $fail -eq 0 ] && echo "under Wine: COM1 and COM2 vorhanden, COM3 to COM8 nicht verfügbar; the taskbar says Portlotse"
 exit $fail

@@ -1,16 +1,25 @@
 // The window on Win32, under Wine: places, sweep and reset, the keyboard,
-// docking and scrolling. COM1 and COM2 are free pseudo-terminals, COM3 to
-// COM8 links to a folder (scripts/test-windows).
+// focus across activations, the taskbar's title, docking, scrolling and
+// painting. COM1 and COM2 are free pseudo-terminals, COM3 to COM8 links to a
+// folder (scripts/test-windows). The AnyScreen tests hold on every screen
+// and resolution; the others need 96 DPI and a screen of 1024 x 768.
 #include "Unit1.h"
+#include "../support/placement_expectations.h"
 #include "Win32Handles.h"
+#include "Win32Text.h"
 #include "Win32WidgetSet.h"
 #include "tools.h"
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+#include <ole2.h>
+#include <oleacc.h>
+
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // RECTs as the tests compare and print them.
 static bool operator==(const RECT &a, const RECT &b)
@@ -107,7 +116,311 @@ protected:
         const LONG style = GetWindowLongW(Win32Window(*Form1), GWL_STYLE);
         return (style & (bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL)) != 0;
     }
+
+    static RECT WorkArea()
+    {
+        RECT frame;
+        GetWindowRect(Win32Window(*Form1), &frame);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), &monitor);
+        return monitor.rcWork;
+    }
+
+    // Pixels of a window as painted, row by row, from what it last drew.
+    static std::vector<std::vector<COLORREF>> Pixels(HWND wnd)
+    {
+        RECT client;
+        GetClientRect(wnd, &client);
+        HDC dc = GetDC(wnd);
+        std::vector<std::vector<COLORREF>> rows(static_cast<std::size_t>(client.bottom));
+        for (int y = 0; y < client.bottom; ++y)
+            for (int x = 0; x < client.right; ++x)
+                rows[static_cast<std::size_t>(y)].push_back(GetPixel(dc, x, y));
+        ReleaseDC(wnd, dc);
+        return rows;
+    }
 };
+
+using AnyScreen = Window;
+
+TEST_F(AnyScreen, TheWholeWindowLiesInTheWorkAreaAndWhereItFitsWhereItWasDesigned)
+{
+    HWND wnd = Win32Window(*Form1);
+    RECT frame;
+    GetWindowRect(wnd, &frame);
+    const RECT work = WorkArea();
+    SCOPED_TRACE(testing::Message() << "frame " << frame << ", work area " << work << ", "
+                                    << Screen->PixelsPerInch() << " DPI");
+    EXPECT_TRUE(frame.left >= work.left && frame.top >= work.top && frame.right <= work.right &&
+                frame.bottom <= work.bottom) << "the window runs off the screen";
+    // The frame as the layout wants it: the scaled client area and the borders.
+    RECT wanted{0, 0, Form1->ClientWidth(), Form1->ClientHeight()};
+    AdjustWindowRectEx(&wanted, static_cast<DWORD>(GetWindowLongW(wnd, GWL_STYLE)) & ~(WS_HSCROLL | WS_VSCROLL), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(wnd, GWL_EXSTYLE)));
+    ExpectPlacedOnTheScreen({"left", 120, static_cast<int>(wanted.right - wanted.left), frame.left,
+                             static_cast<int>(frame.right - frame.left), work.left, work.right});
+    ExpectPlacedOnTheScreen({"top", 154, static_cast<int>(wanted.bottom - wanted.top), frame.top,
+                             static_cast<int>(frame.bottom - frame.top), work.top, work.bottom});
+    RECT client;
+    GetClientRect(wnd, &client);
+    EXPECT_EQ(PlaceOf(Form1->StatusBar1).bottom, client.bottom) << "the status bar is out of sight";
+}
+
+TEST_F(AnyScreen, TabBringsEveryControlOfThePanelIntoView)
+{
+    HWND wnd = Win32Window(*Form1);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 10; ++i) {
+        HWND focus = GetFocus();
+        TControl *control = ControlOf(focus);
+        ASSERT_NE(control, nullptr) << "the focus is on no control";
+        seen.push_back(control->Name().Bytes());
+        RECT place, client;
+        GetWindowRect(focus, &place);
+        MapWindowPoints(HWND_DESKTOP, wnd, reinterpret_cast<POINT *>(&place), 2);
+        GetClientRect(wnd, &client);
+        client.bottom -= Form1->DockedHeight();
+        EXPECT_TRUE(place.left >= 0 && place.top >= 0 && place.right <= client.right && place.bottom <= client.bottom)
+            << seen.back() << " has the focus out of sight at " << place;
+        Key(VK_TAB);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6",
+                                              "Edit7", "Edit8", "btnReset"}));
+}
+
+// Closes the message box the thread shows, once its loop runs.
+void CALLBACK CloseMessageBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND box = GetActiveWindow();
+    wchar_t name[16] = {};
+    GetClassNameW(box, name, 16);
+    if (std::wstring(name) == L"#32770") {
+        KillTimer(nullptr, timer);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+}
+
+TEST_F(Window, TheFocusComesBackWhenTheWindowIsActiveAgain)
+{
+    HWND button1 = Win32Window(*Form1->Button1);
+    HWND edit3 = Win32Window(*PortFields[2]);
+    struct Case {
+        const char *what;
+        HWND focused;
+        void (*away)();
+    };
+    const Case cases[] = {
+        {"another window came and went", button1,
+         [] {
+             HWND other = CreateWindowExW(0, L"EDIT", L"anderes Fenster", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 200,
+                                          300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+             SetActiveWindow(other);
+             SetFocus(other);
+             Pump();
+             EXPECT_NE(GetActiveWindow(), Win32Window(*Form1)) << "the other window did not come up";
+             DestroyWindow(other);
+         }},
+        {"a message box closed", edit3,
+         [] {
+             SetTimer(nullptr, 0, 100, CloseMessageBox);
+             MessageBoxW(Win32Window(*Form1), L"Hinweis", L"Portlotse", MB_OK);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::SetFocus(c.focused);
+        Pump();
+        c.away();
+        Pump();
+        EXPECT_EQ(GetActiveWindow(), Win32Window(*Form1));
+        EXPECT_EQ(GetFocus(), c.focused) << "the focus did not come back";
+    }
+    // The one keyboard path still works: Enter on the sweep button sweeps.
+    ::SetFocus(button1);
+    cases[0].away();
+    Pump();
+    Key(VK_RETURN);
+    EXPECT_EQ(PortFields[0]->Text().Bytes(), "vorhanden");
+}
+
+TEST_F(Window, TheTaskbarShowsTheApplicationsTitle)
+{
+    // The taskbar lists visible unowned windows that are no tool windows:
+    // the application's, which owns the form, and not the form.
+    HWND form = Win32Window(*Form1);
+    HWND application = GetWindow(form, GW_OWNER);
+    ASSERT_NE(application, nullptr) << "the form is a window of its own in the taskbar";
+    wchar_t title[64] = {};
+    GetWindowTextW(application, title, 64);
+    EXPECT_EQ(FromWide(title), Application->Title()) << "Portlotse.exe's is \"Portlotse\"";
+    EXPECT_TRUE(IsWindowVisible(application));
+    EXPECT_EQ(GetWindow(application, GW_OWNER), nullptr);
+    EXPECT_EQ(GetWindowLongW(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+    EXPECT_EQ(GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+    RECT hidden;
+    GetWindowRect(application, &hidden);
+    EXPECT_TRUE(IsRectEmpty(&hidden)) << "the application's window shows on the desktop";
+}
+
+TEST_F(Window, TheStatusBarFollowsEveryResize)
+{
+    HWND bar = Win32Window(*Form1->StatusBar1);
+    ResizeClient(700, 427);
+    ResizeClient(900, 427);
+    RECT part;
+    SendMessageW(bar, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&part));
+    RECT client;
+    GetClientRect(bar, &client);
+    EXPECT_EQ(client.right, 900);
+    EXPECT_GT(part.right, 900 - 30) << "the panel stops at " << part.right;
+    const auto rows = Pixels(bar);
+    // The text's ink (dark pixels) is centred on the bar.
+    int left = 900, right = 0;
+    for (const auto &row : rows)
+        for (int x = 0; x < 900; ++x)
+            if (GetRValue(row[x]) < 0x60 && GetGValue(row[x]) < 0x60 && GetBValue(row[x]) < 0x60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_LT(left, right) << "no text";
+    EXPECT_NEAR((left + right) / 2, 450, 6) << "the text runs from " << left << " to " << right;
+    // One size grip, in the bottom rows at the right end: none left behind
+    // where the right end was at 700.
+    const COLORREF background = rows[3][3];
+    auto marked = [&](int from, int to) {
+        int count = 0;
+        for (std::size_t y = rows.size() - 5; y < rows.size(); ++y)
+            for (int x = from; x < to; ++x)
+                count += rows[y][static_cast<std::size_t>(x)] != background;
+        return count;
+    };
+    EXPECT_EQ(marked(680, 698), 0) << "a grip was left behind";
+    EXPECT_GT(marked(882, 900), 0) << "no grip at the right end";
+}
+
+TEST_F(Window, AGroupBoxPaintsOnlyWhatNeedsPainting)
+{
+    HWND box = Win32Window(*Form1->GroupBox2);
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    const COLORREF marker = RGB(255, 0, 255);
+    RECT all;
+    GetClientRect(box, &all);
+    HDC dc = GetDC(box);
+    HBRUSH brush = CreateSolidBrush(marker);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(box, dc);
+    // A strip over the caption and the label of line 4 needs painting, nothing else.
+    RECT strip{100, 0, 160, all.bottom};
+    InvalidateRect(box, &strip, TRUE);
+    UpdateWindow(box);
+    const auto rows = Pixels(box);
+    int outside = 0, inside = 0, inked = 0;
+    for (int y = 0; y < all.bottom; ++y)
+        for (int x = 0; x < all.right; ++x) {
+            const COLORREF pixel = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            const bool in = x >= strip.left && x < strip.right;
+            (in ? inside : outside) += pixel != marker;
+            inked += in && pixel == RGB(0, 0, 0);
+        }
+    EXPECT_EQ(outside, 0) << "painted outside what needed it";
+    EXPECT_EQ(inside, (strip.right - strip.left) * all.bottom) << "left unpainted";
+    EXPECT_GT(inked, 20) << "the caption and labels are not drawn";
+}
+
+TEST_F(Window, TheWheelScrollsByWholeNotches)
+{
+    ResizeClient(600, 300);
+    HWND wnd = Win32Window(*Form1);
+    HWND focus = GetFocus();
+    ASSERT_TRUE(ScrollBarShown(SB_VERT));
+    UINT lines = 0;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    const int notch = static_cast<int>(lines) * 16;
+    struct Turn {
+        int delta, position;
+    };
+    // Towards the user scrolls down; a fine wheel's parts add up to a notch.
+    int expected = 0;
+    for (const Turn &turn : {Turn{-WHEEL_DELTA, notch}, Turn{-40, notch}, Turn{-40, notch}, Turn{-40, 2 * notch},
+                             Turn{2 * WHEEL_DELTA, 0}}) {
+        SendMessageW(focus, WM_MOUSEWHEEL, MAKEWPARAM(0, turn.delta), MAKELPARAM(300, 300));
+        expected = turn.position;
+        EXPECT_EQ(GetScrollPos(wnd, SB_VERT), expected) << "after a turn of " << turn.delta;
+    }
+    RECT box = PlaceOf(Form1->GroupBox3);
+    EXPECT_EQ(box.top, 48 - expected) << "the content did not follow the bar";
+}
+
+// What Active Accessibility tells a screen reader of a window's client object.
+struct Told {
+    HRESULT result = E_FAIL;
+    std::wstring name, value;
+    LONG role = 0;
+};
+
+Told AskScreenReaderQuestions(HWND wnd)
+{
+    Told told;
+    IAccessible *object = nullptr;
+    told.result = AccessibleObjectFromWindow(wnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                             reinterpret_cast<void **>(&object));
+    if (FAILED(told.result) || !object)
+        return told;
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    if (object->get_accName(self, &text) == S_OK && text)
+        told.name = text;
+    SysFreeString(text);
+    text = nullptr;
+    if (object->get_accValue(self, &text) == S_OK && text)
+        told.value = text;
+    SysFreeString(text);
+    VARIANT role;
+    VariantInit(&role);
+    if (object->get_accRole(self, &role) == S_OK && role.vt == VT_I4)
+        told.role = role.lVal;
+    object->Release();
+    return told;
+}
+
+TEST_F(Window, ScreenReadersCallEachFieldByItsLabel)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    Click(Form1->Button1);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE("COM" + std::to_string(i + 1));
+        const Told told = AskScreenReaderQuestions(Win32Window(*PortFields[i]));
+        ASSERT_EQ(told.result, S_OK);
+        EXPECT_EQ(told.name, L"COM " + std::to_wstring(i + 1));
+        EXPECT_EQ(told.role, ROLE_SYSTEM_TEXT) << "the field is no longer the standard one";
+        EXPECT_EQ(told.value, i < 2 ? L"vorhanden" : L" nicht verf\u00fcgbar");
+    }
+    // A button is called by its caption, as before.
+    EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*Form1->btnReset)).name, L"Reset");
+    CoUninitialize();
+}
+
+TEST(WindowClass, OneThatWindowsRefusesIsAnErrorThatNamesIt)
+{
+    WNDCLASSEXW twice{};
+    twice.cbSize = sizeof twice;
+    twice.lpfnWndProc = DefWindowProcW;
+    twice.hInstance = GetModuleHandleW(nullptr);
+    twice.lpszClassName = L"TVclTwice";
+    TWindowClass first(twice);
+    try {
+        TWindowClass second(twice);
+        FAIL() << "registered twice";
+    } catch (const Exception &error) {
+        EXPECT_NE(std::string(error.what()).find("cannot register the window class TVclTwice"), std::string::npos)
+            << error.what();
+    }
+}
 
 TEST_F(Window, EveryControlStandsWhereItWasDesigned)
 {

@@ -93,14 +93,18 @@ private:
     QImage picture_;
 };
 
-// The desktop's status-bar font; 8 points of the system font when it gives none.
+// The desktop's status-bar font; 8 points of the system font when it gives
+// none. Its points are taken at the layout's resolution, which a scale
+// factor asked of Qt raises while Qt's own stays.
 QFont SystemStatusBarFont()
 {
     QFont font = QApplication::font("QStatusBar");
-    if (font == QApplication::font()) {
+    double points = font.pointSizeF();
+    if (font == QApplication::font() || points <= 0) {
         font = QApplication::font();
-        font.setPointSize(8);
+        points = 8;
     }
+    font.setPixelSize(std::max(1, qRound(points * Screen->PixelsPerInch() / 72.0)));
     return font;
 }
 

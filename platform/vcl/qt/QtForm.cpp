@@ -7,7 +7,10 @@
 #include "QtConvert.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QShowEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QIcon>
@@ -28,9 +31,34 @@ public:
         auto *canvas = new QWidget;
         canvas->setFocusPolicy(Qt::NoFocus);
         setWidget(canvas);
+        // The focused control is scrolled into view, however it got the focus.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && Canvas()->isAncestorOf(now))
+                ensureWidgetVisible(now, 0, 0);
+        });
     }
 
     QWidget *Canvas() const { return widget(); }
+
+    // The frame where it was designed while it fits the free area of the
+    // screen it opens on; moved into it, and only then cut down (the window
+    // scrolls). Qt knows the frame of a window only once the window manager
+    // framed it: until then it counts as none.
+    void Place(QSize client)
+    {
+        const QPoint designed(form_.Left(), form_.Top());
+        QScreen *screen = QGuiApplication::screenAt(designed);
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        const QMargins frame = FrameMargins();
+        const QRect work = screen ? screen->availableGeometry() : QRect(designed, client.grownBy(frame));
+        const TRect placed = PlaceInWorkArea(
+            TRect{designed.x(), designed.y(), designed.x() + frame.left() + client.width() + frame.right(),
+                  designed.y() + frame.top() + client.height() + frame.bottom()},
+            TRect{work.left(), work.top(), work.left() + work.width(), work.top() + work.height()});
+        move(placed.Left, placed.Top);
+        resize(placed.Width() - frame.left() - frame.right(), placed.Height() - frame.top() - frame.bottom());
+    }
 
     // The strip below the viewport, as high as the docked controls.
     void Arrange()
@@ -45,6 +73,18 @@ public:
     }
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QScrollArea::showEvent(event);
+        PlaceFramed();
+    }
+
+    void moveEvent(QMoveEvent *event) override
+    {
+        QScrollArea::moveEvent(event);
+        PlaceFramed();
+    }
+
     bool viewportEvent(QEvent *event) override
     {
         // The viewport changes with the window and with its scroll bars.
@@ -60,6 +100,24 @@ protected:
     }
 
 private:
+    // Once framed (shown, or later, when the window manager has framed it),
+    // the window is placed again with its real frame; from then on its
+    // place is the user's.
+    void PlaceFramed()
+    {
+        if (framed_ || !isVisible() || FrameMargins().isNull())
+            return;
+        framed_ = true;
+        Place(size());
+    }
+
+    QMargins FrameMargins() const
+    {
+        const QRect frame = frameGeometry(), client = geometry();
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                        frame.bottom() - client.bottom());
+    }
+
     void ClientResized()
     {
         const QRect view = viewport()->geometry();
@@ -67,6 +125,7 @@ private:
     }
 
     TForm &form_;
+    bool framed_ = false;
 };
 
 class TFormHandle : public TQtHandle {
@@ -135,13 +194,7 @@ std::unique_ptr<TQtHandle> CreateFormHandle(TForm &Form)
     auto *window = new TFormWindow(Form);
     window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    // Where it was designed, never larger than the screen's free area: a
-    // window cut down so scrolls.
-    QSize size(Form.ClientWidth(), Form.ClientHeight());
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    window->move(Form.Left(), Form.Top());
-    window->resize(size);
+    window->Place(QSize(Form.ClientWidth(), Form.ClientHeight()));
     // Qt's own PNG reader, named: looking the format up would load every
     // image plugin (and Qt SVG) at start-up.
     QImageReader reader(":/icons/MAINICON.png", "png");

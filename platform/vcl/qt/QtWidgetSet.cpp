@@ -177,14 +177,36 @@ std::string ProgramPath()
     return error ? "Portlotse" : path.string();
 }
 
+// Without Qt there is nothing to show a box on: the message went to standard error.
+void ShowStartupError(const AnsiString &, const AnsiString &) {}
+
 TQtWidgetSet::TQtWidgetSet() : FProgramPath(ProgramPath())
 {
     FArgv[0] = FProgramPath.data();
-    // The layout scales itself by the font's text height; Qt must not scale it again.
+    // The layout scales itself by the font's text height; Qt must not scale
+    // it again. A scale asked of Qt by the environment is taken from Qt and
+    // given to the layout as resolution (ScaleFactor), so that every way of
+    // scaling gives the same window.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    bool valid = false;
+    const double global = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&valid);
+    if (valid && global > 0)
+        FScaleFactor = global;
+    FScreenScaleFactors = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
     QtMessageHandler previous = qInstallMessageHandler(NoDisplayHandler);
     FQt = std::make_unique<QApplication>(FArgc, FArgv);
     qInstallMessageHandler(previous);
+    // Qt's own texts (hints, message boxes) are in points at Qt's resolution:
+    // the scale taken from Qt goes into their size.
+    if (const double factor = ScaleFactor(); factor != 1.0) {
+        QFont font = QApplication::font();
+        if (font.pointSizeF() > 0) {
+            font.setPointSizeF(font.pointSizeF() * factor);
+            QApplication::setFont(font);
+        }
+    }
     QApplication::setApplicationName(ToQString(Application->Title()));
     QApplication::setDesktopFileName(VCL_DESKTOP_FILE_NAME);
     if (QStyle *style = QStyleFactory::create("Windows"))
@@ -213,7 +235,28 @@ TQtWidgetSet::~TQtWidgetSet()
 int TQtWidgetSet::PixelsPerInch()
 {
     QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+    return qRound((screen ? screen->logicalDotsPerInchY() : 96) * ScaleFactor());
+}
+
+// As Qt reads them: the global factor times the primary screen's, which
+// QT_SCREEN_SCALE_FACTORS gives by name ("HDMI-1=2;DP-1=1") or in the
+// order of the screens ("2;1").
+double TQtWidgetSet::ScaleFactor() const
+{
+    QScreen *primary = QGuiApplication::primaryScreen();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const QStringList specs = FScreenScaleFactors.split(u';');
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        const qsizetype equals = specs[i].lastIndexOf(u'=');
+        const QString name = equals > 0 ? specs[i].left(equals) : QString();
+        bool valid = false;
+        const double factor = specs[i].mid(equals + 1).toDouble(&valid);
+        if (!valid || factor <= 0 || !primary)
+            continue;
+        if (equals > 0 ? name == primary->name() : i < screens.size() && screens[i] == primary)
+            return FScaleFactor * factor;
+    }
+    return FScaleFactor;
 }
 
 int TQtWidgetSet::ColorDepth()

@@ -3,6 +3,8 @@
 
 #include "WidgetSet.h"
 
+#include <QString>
+
 #include <memory>
 
 class QApplication;
@@ -38,7 +40,13 @@ public:
     void Terminate() override;
 
 private:
+    // How much the desktop asked Qt to scale (QT_SCALE_FACTOR,
+    // QT_SCREEN_SCALE_FACTORS): the layout takes it as resolution instead.
+    double ScaleFactor() const;
+
     std::string FProgramPath;
+    double FScaleFactor = 1.0;
+    QString FScreenScaleFactors;
     int FArgc = 1;
     char *FArgv[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> FQt;

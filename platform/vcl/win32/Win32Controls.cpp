@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "Win32Text.h"
+#include "Win32WidgetSet.h"
 
 #include <commctrl.h>
 
@@ -121,14 +122,62 @@ LRESULT CALLBACK PaintedProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPara
     return painted ? 0 : DefWindowProcW(wnd, message, wParam, lParam);
 }
 
-// Group boxes are subclassed the classic way (Windows XP has no SetWindowSubclass):
-// the BUTTON class's own procedure is kept in a window property.
-constexpr wchar_t ButtonProcProperty[] = L"TVclButtonProc";
+// Windows of the system's classes (edit fields, buttons, group boxes) are
+// subclassed the classic way (Windows XP has no SetWindowSubclass): the
+// class's own procedure is kept in a window property.
+constexpr wchar_t ClassProcProperty[] = L"TVclClassProc";
 
-LRESULT DefButtonProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT DefClassProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto proc = reinterpret_cast<WNDPROC>(GetPropW(wnd, ButtonProcProperty));
+    auto proc = reinterpret_cast<WNDPROC>(GetPropW(wnd, ClassProcProperty));
     return proc ? CallWindowProcW(proc, wnd, message, wParam, lParam) : DefWindowProcW(wnd, message, wParam, lParam);
+}
+
+void Subclass(HWND wnd, WNDPROC proc)
+{
+    if (!wnd)
+        return;  // not made: the caller says so
+    SetPropW(wnd, ClassProcProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(wnd, GWLP_WNDPROC)));
+    SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+}
+
+// The last message: the class's own procedure takes the window back.
+LRESULT LastMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT last = DefClassProc(wnd, message, wParam, lParam);
+    RemovePropW(wnd, ClassProcProperty);
+    return last;
+}
+
+// What a screen reader calls the control: the text of the label that names it.
+AnsiString LabelText(const TControl &control)
+{
+    if (TComponent *owner = control.Owner())
+        for (int i = 0; i < owner->ComponentCount(); ++i)
+            if (auto *label = dynamic_cast<TLabel *>(owner->Components(i)); label && label->FocusControl() == &control)
+                return label->Caption();
+    return {};
+}
+
+// Edit fields and buttons tell their form when they take the focus; a field
+// that a label names answers screen readers by that name.
+LRESULT CALLBACK FocusableProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SETFOCUS) {
+        Guarded([wnd] { ControlFocused(wnd); });
+    } else if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
+        LRESULT object = 0;
+        Guarded([&] {
+            if (TControl *control = ControlOf(wnd))
+                if (const AnsiString name = LabelText(*control); !name.IsEmpty())
+                    object = static_cast<TWin32WidgetSet &>(WidgetSet()).Accessibility().ClientObject(wnd, wParam, name);
+        });
+        if (object)
+            return object;
+    } else if (message == WM_NCDESTROY) {
+        return LastMessage(wnd, message, wParam, lParam);
+    }
+    return DefClassProc(wnd, message, wParam, lParam);
 }
 
 // Group boxes hold controls: they answer for their children's clicks and colours.
@@ -139,15 +188,15 @@ LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPar
     Guarded([&] { handled = ContainerMessage(wnd, message, wParam, lParam, result); });
     if (handled)
         return result;
-    if (message == WM_PAINT) {
-        // The frame and caption first, then the labels inside.
-        const LRESULT painted = DefButtonProc(wnd, message, wParam, lParam);
-        Guarded([&] {
-            HDC dc = GetDC(wnd);
-            PaintGraphicControls(wnd, dc);
-            ReleaseDC(wnd, dc);
-        });
-        return painted;
+    if (message == WM_PAINT && !wParam) {
+        // The frame and caption, then the labels inside, on one paint's
+        // device context: nothing is drawn outside what needs it.
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(wnd, &paint);
+        DefClassProc(wnd, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        Guarded([&] { PaintGraphicControls(wnd, dc); });
+        EndPaint(wnd, &paint);
+        return 0;
     }
     if (message == WM_ERASEBKGND) {
         // The box takes its parent's white, inside its frame too.
@@ -158,13 +207,9 @@ LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPar
             return 1;
         }
     }
-    if (message == WM_NCDESTROY) {
-        // The last message: the class's own procedure takes the window back.
-        const LRESULT last = DefButtonProc(wnd, message, wParam, lParam);
-        RemovePropW(wnd, ButtonProcProperty);
-        return last;
-    }
-    return DefButtonProc(wnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+        return LastMessage(wnd, message, wParam, lParam);
+    return DefClassProc(wnd, message, wParam, lParam);
 }
 
 class TStatusBarHandle : public TWin32Handle {
@@ -176,7 +221,16 @@ public:
         auto &bar = static_cast<TStatusBar &>(Control);
         switch (What) {
         case TWSChange::Text:
-            SetPanels(bar);
+            SetParts(bar);
+            SetTexts(bar);
+            break;
+        case TWSChange::Bounds:
+            // The bar does not lay out its parts itself when it is resized:
+            // the last one reaches the right end and its text stays centred;
+            // the grip is drawn afresh where the new right end is.
+            TWin32Handle::Apply(Control, What);
+            SetParts(bar);
+            InvalidateRect(FWnd, nullptr, TRUE);
             break;
         case TWSChange::Color:
             SendMessageW(FWnd, SB_SETBKCOLOR, 0, static_cast<LPARAM>(ToColorRef(bar.ShownColor())));
@@ -192,7 +246,7 @@ public:
         }
     }
 
-    void SetPanels(const TStatusBar &bar)
+    void SetParts(const TStatusBar &bar)
     {
         std::vector<int> rights;
         for (const auto &span : bar.PanelSpans())
@@ -200,6 +254,10 @@ public:
         if (!rights.empty())
             rights.back() = -1;  // the last panel reaches the bar's right end
         SendMessageW(FWnd, SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
+    }
+
+    void SetTexts(const TStatusBar &bar)
+    {
         for (std::size_t i = 0; i < bar.Panels().size(); ++i) {
             const TStatusPanel &panel = bar.Panels()[i];
             // A tab before the text centres it, two put it on the right.
@@ -263,14 +321,15 @@ void PaintGraphicControls(HWND Container, HDC Dc)
             PaintLabel(Dc, *label);
 }
 
-void RegisterControlClasses()
+void RegisterControlClasses(TWindowClasses &Classes)
 {
-    WNDCLASSW painted{};
+    WNDCLASSEXW painted{};
+    painted.cbSize = sizeof painted;
     painted.lpfnWndProc = PaintedProc;
     painted.hInstance = GetModuleHandleW(nullptr);
     painted.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     painted.lpszClassName = ImageClass;
-    RegisterClassW(&painted);
+    Classes.push_back(std::make_unique<TWindowClass>(painted));
 }
 
 std::unique_ptr<TWin32Handle> CreateControlHandle(TControl &Control, HWND Parent)
@@ -282,13 +341,14 @@ std::unique_ptr<TWin32Handle> CreateControlHandle(TControl &Control, HWND Parent
     if (dynamic_cast<TEdit *>(&Control)) {
         handle = std::make_unique<TEditHandle>(
             Child(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, Parent));
+        Subclass(handle->Wnd(), FocusableProc);
     } else if (dynamic_cast<TButton *>(&Control)) {
         handle = std::make_unique<TWin32Handle>(Child(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, Parent));
+        Subclass(handle->Wnd(), FocusableProc);
     } else if (dynamic_cast<TGroupBox *>(&Control)) {
-        HWND box = Child(L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, Parent);
-        SetPropW(box, ButtonProcProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(box, GWLP_WNDPROC)));
-        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GroupBoxProc));
-        handle = std::make_unique<TWin32Handle>(box);
+        handle = std::make_unique<TWin32Handle>(
+            Child(L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, Parent));
+        Subclass(handle->Wnd(), GroupBoxProc);
     } else if (dynamic_cast<TImage *>(&Control)) {
         handle = std::make_unique<TWin32Handle>(Child(ImageClass, 0, 0, Parent));
     } else if (auto *bar = dynamic_cast<TStatusBar *>(&Control)) {

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 
-void RegisterControlClasses();
-
 namespace {
 
 constexpr wchar_t FormClass[] = L"TVclForm";
@@ -27,6 +25,12 @@ public:
     {
         return Child.Align() == alBottom ? FWnd : FCanvas;
     }
+
+    // The control that had the focus last, to have it again when the form is active.
+    HWND Focused() const { return IsWindow(FFocused) ? FFocused : nullptr; }
+    void SetFocused(HWND Control) { FFocused = Control; }
+    // Wheel turns not yet scrolled: fine wheels send less than a notch at a time.
+    int &WheelRest() { return FWheelRest; }
 
     void Apply(TControl &Control, TWSChange What) override
     {
@@ -58,9 +62,30 @@ public:
 
 private:
     HWND FCanvas;
+    HWND FFocused = nullptr;
+    int FWheelRest = 0;
 };
 
 TForm *FormOf(HWND wnd) { return dynamic_cast<TForm *>(ControlOf(wnd)); }
+
+TFormHandle *FormHandleOf(HWND wnd)
+{
+    TForm *form = FormOf(wnd);
+    return form ? static_cast<TFormHandle *>(Win32Handle(*form)) : nullptr;
+}
+
+constexpr int LineStep = 16;  // pixels a scroll bar arrow moves
+
+// Sets the scroll position and tells what it became (the range limits it).
+int ScrollToPosition(HWND wnd, int bar, int position)
+{
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_POS;
+    info.nPos = position;
+    SetScrollInfo(wnd, bar, &info, TRUE);
+    return GetScrollPos(wnd, bar);
+}
 
 int ScrollTo(HWND wnd, int bar, int request)
 {
@@ -70,8 +95,8 @@ int ScrollTo(HWND wnd, int bar, int request)
     GetScrollInfo(wnd, bar, &info);
     int position = info.nPos;
     switch (request) {
-    case SB_LINEUP: position -= 16; break;
-    case SB_LINEDOWN: position += 16; break;
+    case SB_LINEUP: position -= LineStep; break;
+    case SB_LINEDOWN: position += LineStep; break;
     case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
     case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
     case SB_THUMBTRACK:
@@ -80,10 +105,7 @@ int ScrollTo(HWND wnd, int bar, int request)
     case SB_BOTTOM: position = info.nMax; break;
     default: break;
     }
-    info.fMask = SIF_POS;
-    info.nPos = position;
-    SetScrollInfo(wnd, bar, &info, TRUE);
-    return GetScrollPos(wnd, bar);
+    return ScrollToPosition(wnd, bar, position);
 }
 
 void MoveCanvas(HWND wnd)
@@ -99,6 +121,61 @@ void MoveCanvas(HWND wnd)
     const int height = std::max<int>(client.bottom - docked, form->ScrollHeight() - docked);
     SetWindowPos(handle->Canvas(), HWND_BOTTOM, -GetScrollPos(wnd, SB_HORZ), -GetScrollPos(wnd, SB_VERT), width,
                  height, SWP_NOACTIVATE);
+}
+
+// The wheel scrolls by whole notches (WHEEL_DELTA), each as many lines as
+// the system's setting says; what is left of a fine wheel's turn waits for
+// the next. The vertical bar if there is one, else the horizontal.
+void TurnWheel(HWND wnd, TFormHandle &handle, int delta)
+{
+    const bool vertical = (GetWindowLongW(wnd, GWL_STYLE) & WS_VSCROLL) != 0;
+    const int bar = vertical ? SB_VERT : SB_HORZ;
+    int &rest = handle.WheelRest();
+    rest += delta;
+    const int notches = rest / WHEEL_DELTA;
+    rest -= notches * WHEEL_DELTA;
+    if (notches == 0)
+        return;
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_PAGE | SIF_POS;
+    GetScrollInfo(wnd, bar, &info);
+    const int step = lines == WHEEL_PAGESCROLL ? static_cast<int>(info.nPage) : static_cast<int>(lines) * LineStep;
+    // Turning away from oneself (a positive delta) scrolls up or left.
+    ScrollToPosition(wnd, bar, info.nPos - notches * step);
+    MoveCanvas(wnd);
+}
+
+// Scrolls as little as brings the control wholly into the page, its
+// top-left corner first when it is larger than the page.
+void ScrollInView(HWND wnd, HWND control)
+{
+    TForm *form = FormOf(wnd);
+    if (!form || GetParent(control) == wnd)
+        return;  // docked controls never scroll
+    RECT place;
+    GetWindowRect(control, &place);
+    MapWindowPoints(HWND_DESKTOP, wnd, reinterpret_cast<POINT *>(&place), 2);
+    RECT client;
+    GetClientRect(wnd, &client);
+    const int pageWidth = client.right;
+    const int pageHeight = client.bottom - form->DockedHeight();
+    struct Axis {
+        int bar, low, high, page;
+    };
+    for (const Axis &axis : {Axis{SB_HORZ, place.left, place.right, pageWidth},
+                             Axis{SB_VERT, place.top, place.bottom, pageHeight}}) {
+        int shift = 0;
+        if (axis.low < 0)
+            shift = axis.low;
+        else if (axis.high > axis.page)
+            shift = std::min(axis.high - axis.page, axis.low);
+        if (shift != 0)
+            ScrollToPosition(wnd, axis.bar, GetScrollPos(wnd, axis.bar) + shift);
+    }
+    MoveCanvas(wnd);
 }
 
 LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -125,9 +202,29 @@ LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
             handled = true;
             break;
         case WM_MOUSEWHEEL:
-            ScrollTo(wnd, SB_VERT, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? SB_LINEUP : SB_LINEDOWN);
-            MoveCanvas(wnd);
+            TurnWheel(wnd, *static_cast<TFormHandle *>(Win32Handle(*form)), GET_WHEEL_DELTA_WPARAM(wParam));
             handled = true;
+            break;
+        case WM_ACTIVATE:
+            // Active again (another window closed, a message box went): the
+            // control that had the focus gets it back, not the form itself.
+            if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
+                handled = RestoreFocus(wnd);
+            break;
+        case WM_SETFOCUS:
+            handled = RestoreFocus(wnd);
+            break;
+        case WM_SYSCOMMAND:
+            // The main form minimises with the application: its window is the
+            // one in the taskbar, and takes the form along.
+            if ((wParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == form) {
+                ShowWindow(GetWindow(wnd, GW_OWNER), SW_MINIMIZE);
+                handled = true;
+            }
+            break;
+        case WM_DESTROY:
+            if (Application->MainForm() == form)
+                ShowWindow(GetWindow(wnd, GW_OWNER), SW_HIDE);
             break;
         case WM_ERASEBKGND: {
             RECT all;
@@ -177,7 +274,7 @@ LRESULT CALLBACK CanvasProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam
 
 }  // namespace
 
-void RegisterWindowClasses()
+void RegisterWindowClasses(TWindowClasses &Classes)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW form{};
@@ -190,27 +287,35 @@ void RegisterWindowClasses()
     form.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                  GetSystemMetrics(SM_CYSMICON), 0));
     form.lpszClassName = FormClass;
-    RegisterClassExW(&form);
-    WNDCLASSW canvas{};
+    Classes.push_back(std::make_unique<TWindowClass>(form));
+    WNDCLASSEXW canvas{};
+    canvas.cbSize = sizeof canvas;
     canvas.lpfnWndProc = CanvasProc;
     canvas.hInstance = instance;
     canvas.hCursor = form.hCursor;
     canvas.lpszClassName = CanvasClass;
-    RegisterClassW(&canvas);
-    RegisterControlClasses();
+    Classes.push_back(std::make_unique<TWindowClass>(canvas));
+    RegisterControlClasses(Classes);
 }
 
-std::unique_ptr<TWin32Handle> CreateFormHandle(TForm &Form)
+std::unique_ptr<TWin32Handle> CreateFormHandle(TForm &Form, HWND Owner)
 {
-    // The client area as designed, within the screen's free area.
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    // The frame where it was designed while it fits the free area of the
+    // monitor it opens on; moved into it, and only then cut down (it scrolls).
     RECT frame{0, 0, Form.ClientWidth(), Form.ClientHeight()};
     AdjustWindowRectEx(&frame, FormStyle, FALSE, WS_EX_CONTROLPARENT);
-    const int width = std::min<int>(frame.right - frame.left, work.right - work.left);
-    const int height = std::min<int>(frame.bottom - frame.top, work.bottom - work.top);
-    HWND wnd = CreateWindowExW(WS_EX_CONTROLPARENT, FormClass, L"", FormStyle, Form.Left(), Form.Top(), width,
-                               height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    OffsetRect(&frame, Form.Left() - frame.left, Form.Top() - frame.top);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT work{};
+    if (GetMonitorInfoW(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), &monitor))
+        work = monitor.rcWork;
+    else
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const TRect placed = PlaceInWorkArea(TRect{frame.left, frame.top, frame.right, frame.bottom},
+                                         TRect{work.left, work.top, work.right, work.bottom});
+    HWND wnd = CreateWindowExW(WS_EX_CONTROLPARENT, FormClass, L"", FormStyle, placed.Left, placed.Top,
+                               placed.Width(), placed.Height(), Owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!wnd)
         throw Exception("cannot create the window of " + Form.Name().Bytes());
     HWND canvas = CreateWindowExW(WS_EX_CONTROLPARENT, CanvasClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN |
@@ -257,4 +362,23 @@ void ArrangeForm(TForm &Form)
     Form.ClientResized(client.right, client.bottom);
     MoveCanvas(wnd);
     arranging = false;
+}
+
+void ControlFocused(HWND Control)
+{
+    HWND form = GetAncestor(Control, GA_ROOT);
+    if (TFormHandle *handle = FormHandleOf(form)) {
+        handle->SetFocused(Control);
+        ScrollInView(form, Control);
+    }
+}
+
+bool RestoreFocus(HWND Form)
+{
+    TFormHandle *handle = FormHandleOf(Form);
+    HWND control = handle ? handle->Focused() : nullptr;
+    if (!control || !IsWindowVisible(control) || !IsWindowEnabled(control))
+        return false;
+    SetFocus(control);
+    return true;
 }

@@ -7,6 +7,15 @@
 #include <array>
 #include <cstdio>
 
+TWindowClass::TWindowClass(const WNDCLASSEXW &Class) : FName(Class.lpszClassName), FInstance(Class.hInstance)
+{
+    if (!RegisterClassExW(&Class))
+        throw Exception("cannot register the window class " + FromWide(FName).Bytes() + " (error " +
+                        std::to_string(GetLastError()) + ")");
+}
+
+TWindowClass::~TWindowClass() { UnregisterClassW(FName.c_str(), FInstance); }
+
 TWin32Handle::~TWin32Handle()
 {
     if (IsWindow(FWnd))

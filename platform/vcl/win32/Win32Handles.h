@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class TForm;
 
@@ -67,8 +69,31 @@ void Guarded(const std::function<void()> &Work);
 // What containers answer for their children: clicks and colours.
 bool ContainerMessage(HWND Wnd, UINT Message, WPARAM WParam, LPARAM LParam, LRESULT &Result);
 
-void RegisterWindowClasses();
-std::unique_ptr<TWin32Handle> CreateFormHandle(TForm &Form);
+// A window class of ours, registered for as long as it lives; Windows
+// refusing it is an error that names it.
+class TWindowClass {
+public:
+    explicit TWindowClass(const WNDCLASSEXW &Class);
+    ~TWindowClass();
+    TWindowClass(const TWindowClass &) = delete;
+    TWindowClass &operator=(const TWindowClass &) = delete;
+
+private:
+    std::wstring FName;
+    HINSTANCE FInstance;
+};
+using TWindowClasses = std::vector<std::unique_ptr<TWindowClass>>;
+
+// The classes of forms and of the controls that are ours.
+void RegisterWindowClasses(TWindowClasses &Classes);
+void RegisterControlClasses(TWindowClasses &Classes);
+// A form's window, owned by the application's (the taskbar shows that one).
+std::unique_ptr<TWin32Handle> CreateFormHandle(TForm &Form, HWND Owner);
 std::unique_ptr<TWin32Handle> CreateControlHandle(TControl &Control, HWND Parent);
 // The form's client area changed, or its content: scroll bars and docked controls follow.
 void ArrangeForm(TForm &Form);
+// A control of a form took the focus: the form remembers it, to give it the
+// focus back when it is active again, and scrolls it into view.
+void ControlFocused(HWND Control);
+// Gives the focus back to the form's control that had it last; false when none had.
+bool RestoreFocus(HWND Form);

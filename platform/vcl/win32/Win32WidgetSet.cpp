@@ -8,16 +8,38 @@
 
 namespace {
 
-constexpr wchar_t MessagesClass[] = L"TVclMessages";
+constexpr wchar_t ApplicationClass[] = L"TVclApplication";
 constexpr UINT RunPostedMessage = WM_APP + 1;
 
-LRESULT CALLBACK MessagesProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+HWND MainFormWindow()
 {
-    if (message == RunPostedMessage) {
+    TForm *main = Application->MainForm();
+    return main ? Win32Window(*main) : nullptr;
+}
+
+// The application's window stands for the program in the taskbar: picked
+// there, it hands the focus to the main form; closed there, it closes it.
+LRESULT CALLBACK ApplicationProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case RunPostedMessage:
         Guarded([] { static_cast<TWin32WidgetSet &>(WidgetSet()).RunPosted(); });
         return 0;
+    case WM_SETFOCUS:
+        if (HWND form = MainFormWindow(); form && IsWindowVisible(form) && IsWindowEnabled(form)) {
+            if (!RestoreFocus(form))
+                SetFocus(form);
+        }
+        return 0;
+    case WM_CLOSE:
+        Guarded([] {
+            if (TForm *main = Application->MainForm())
+                main->Close();
+        });
+        return 0;
+    default:
+        return DefWindowProcW(wnd, message, wParam, lParam);
     }
-    return DefWindowProcW(wnd, message, wParam, lParam);
 }
 
 // How the program was started: maximised, minimised or normal.
@@ -46,21 +68,29 @@ TWin32WidgetSet::TWin32WidgetSet()
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    RegisterWindowClasses();
-    WNDCLASSW messages{};
-    messages.lpfnWndProc = MessagesProc;
-    messages.hInstance = GetModuleHandleW(nullptr);
-    messages.lpszClassName = MessagesClass;
-    RegisterClassW(&messages);
-    FMessages = CreateWindowExW(0, MessagesClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    RegisterWindowClasses(FClasses);
+    WNDCLASSEXW application{};
+    application.cbSize = sizeof application;
+    application.lpfnWndProc = ApplicationProc;
+    application.hInstance = instance;
+    application.hIcon = LoadIconW(instance, L"MAINICON");
+    application.lpszClassName = ApplicationClass;
+    FClasses.push_back(std::make_unique<TWindowClass>(application));
+    // Of no size, in the middle of the screen, as the classic library makes it.
+    FApplication = CreateWindowExW(0, ApplicationClass, ToWide(Application->Title()).c_str(),
+                                   WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                                   GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                                   nullptr, nullptr, instance, nullptr);
+    if (!FApplication)
+        throw Exception("cannot create the application's window (error " + std::to_string(GetLastError()) + ")");
     FScreen = GetDC(nullptr);
 }
 
 TWin32WidgetSet::~TWin32WidgetSet()
 {
     ReleaseDC(nullptr, FScreen);
-    DestroyWindow(FMessages);
+    DestroyWindow(FApplication);
 }
 
 int TWin32WidgetSet::PixelsPerInch() { return GetDeviceCaps(FScreen, LOGPIXELSY); }
@@ -99,7 +129,7 @@ std::unique_ptr<TWSHandle> TWin32WidgetSet::CreateHandle(TControl &Control)
 {
     std::unique_ptr<TWin32Handle> handle;
     if (auto *form = dynamic_cast<TForm *>(&Control)) {
-        handle = CreateFormHandle(*form);
+        handle = CreateFormHandle(*form, FApplication);
     } else {
         handle = CreateControlHandle(Control, Win32Handle(*Control.Parent())->ChildParent(Control));
     }
@@ -152,8 +182,16 @@ void TWin32WidgetSet::ShowForm(TForm &Form, const std::vector<TWinControl *> &Ta
     }
     ArrangeForm(Form);
     HWND wnd = Win32Window(Form);
-    ShowWindow(wnd, StartupShow());
+    const int show = StartupShow();
+    const bool main = Application->MainForm() == &Form;
+    if (main)
+        ShowWindow(FApplication, SW_SHOWNOACTIVATE);
+    const bool minimised = show == SW_SHOWMINIMIZED || show == SW_MINIMIZE || show == SW_SHOWMINNOACTIVE;
+    ShowWindow(wnd, minimised ? SW_SHOWNORMAL : show);
     UpdateWindow(wnd);
+    // Started minimised: the application goes to the taskbar, the form with it.
+    if (main && minimised)
+        ShowWindow(FApplication, SW_MINIMIZE);
 }
 
 void TWin32WidgetSet::CloseForm(TForm &Form)
@@ -184,7 +222,17 @@ void TWin32WidgetSet::ShowMessageBox(TForm *Owner, const AnsiString &Caption, co
 void TWin32WidgetSet::Post(std::function<void()> Action)
 {
     FPosted.push_back(std::move(Action));
-    PostMessageW(FMessages, RunPostedMessage, 0, 0);
+    if (!PostMessageW(FApplication, RunPostedMessage, 0, 0)) {
+        FPosted.pop_back();
+        throw Exception("cannot post to the message loop (error " + std::to_string(GetLastError()) + ")");
+    }
+}
+
+TAccessibility &TWin32WidgetSet::Accessibility()
+{
+    if (!FAccessibility)
+        FAccessibility = std::make_unique<TAccessibility>();
+    return *FAccessibility;
 }
 
 void TWin32WidgetSet::RunPosted()
@@ -211,6 +259,11 @@ void TWin32WidgetSet::Run()
 }
 
 void TWin32WidgetSet::Terminate() { PostQuitMessage(0); }
+
+void ShowStartupError(const AnsiString &Caption, const AnsiString &Text)
+{
+    MessageBoxW(nullptr, ToWide(Text).c_str(), ToWide(Caption).c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
 
 HWND Win32Window(const TControl &Control)
 {

@@ -1,6 +1,8 @@
 // The component model realised on user32, gdi32 and comctl32.
 #pragma once
 
+#include "Win32Accessible.h"
+#include "Win32Handles.h"
 #include "WidgetSet.h"
 
 #include <windows.h>
@@ -36,10 +38,17 @@ public:
 
     // Runs what Post queued; called from the loop.
     void RunPosted();
+    // The application's own window: hidden behind its zero size, it carries
+    // the title in the taskbar, owns the forms and receives what Post sends.
+    HWND ApplicationWindow() const { return FApplication; }
+    // Active Accessibility, brought up when a screen reader first asks.
+    TAccessibility &Accessibility();
 
 private:
+    std::unique_ptr<TAccessibility> FAccessibility;
+    TWindowClasses FClasses;
     HDC FScreen = nullptr;
-    HWND FMessages = nullptr;
+    HWND FApplication = nullptr;
     std::deque<std::function<void()>> FPosted;
 };
 

@@ -1,0 +1,30 @@
+// Screen readers on Windows ask a window for its Active Accessibility object
+// (WM_GETOBJECT). An edit field's standard object knows no name, since its
+// label has no window of its own: the field answers with the standard object
+// under the name of its label.
+#pragma once
+
+#include "System.h"
+
+#include <windows.h>
+
+#include <memory>
+
+class TAccessibility {
+public:
+    // Loads Active Accessibility from the system folder; false from
+    // Available() when Windows has none.
+    TAccessibility();
+    ~TAccessibility();
+    TAccessibility(const TAccessibility &) = delete;
+    TAccessibility &operator=(const TAccessibility &) = delete;
+
+    bool Available() const;
+    // The answer to WM_GETOBJECT for the client object of `Field`, named
+    // `Name`; 0 (ask the class's own procedure) when it cannot be given.
+    LRESULT ClientObject(HWND Field, WPARAM WParam, const AnsiString &Name);
+
+private:
+    struct TLibrary;
+    std::unique_ptr<TLibrary> FLibrary;
+};
