@@ -6,7 +6,7 @@
 
 #include <setupapi.h>
 
-#include <cwctype>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -30,9 +30,13 @@ std::string Ansi(const std::wstring &Wide)
     return clean;
 }
 
+// COM names in any case: "COM5", "com5".
 bool SameName(const std::wstring &a, const std::wstring &b)
 {
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+    auto upper = [](wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) {
+               return upper(x) == upper(y);
+           });
 }
 
 // The device list of the Ports class, destroyed when done.
@@ -90,7 +94,7 @@ void ReadUsbInstance(const std::wstring &Instance, TPortFacts &Facts)
             return {};
         const std::wstring id = Instance.substr(at + 4, 4);
         for (wchar_t c : id)
-            if (!std::iswxdigit(c))
+            if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f')))
                 return {};
         return Ansi(id);
     };
@@ -127,7 +131,8 @@ void ReadPortsClass(const std::wstring &Com, TPortFacts &Facts)
 TPortFacts GetPortFacts(unsigned Number)
 {
     TPortFacts Facts;
-    const std::wstring com = L"COM" + std::to_wstring(Number);
+    const std::string number = std::to_string(Number);
+    const std::wstring com = L"COM" + std::wstring(number.begin(), number.end());
     wchar_t target[1024] = {};
     if (QueryDosDeviceW(com.c_str(), target, 1023) == 0) {
         Facts.Outcome = poNoEntry;
