@@ -2,8 +2,6 @@
 
 #include "QtConvert.h"
 
-#include <QTextDocument>
-
 #include <array>
 
 TQtHandle *QtHandle(const TControl &Control) { return static_cast<TQtHandle *>(Control.Handle()); }
@@ -41,9 +39,11 @@ void TQtHandle::Apply(TControl &Control, TWSChange What)
         widget->update();
         break;
     case TWSChange::Hint: {
-        // Plain text: an adapter's own name must not be taken for markup.
+        // Plain text, on one line as the classic hint shows it: an adapter's
+        // own name must not be taken for markup, nor a path broken at a slash.
         const QString hint = Control.ShowHint() ? ToQString(Control.Hint()) : QString();
-        widget->setToolTip(hint.isEmpty() ? QString() : Qt::convertFromPlainText(hint));
+        widget->setToolTip(hint.isEmpty() ? QString()
+                                          : "<p style='white-space:pre'>" + hint.toHtmlEscaped() + "</p>");
         widget->setAccessibleDescription(hint);
         break;
     }
