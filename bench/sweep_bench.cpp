@@ -6,6 +6,7 @@
 // scans take longer than the kept index lives, for the scans it makes.
 // Prefix: COM1 and COM2 free pseudo-terminals, COM3 held by another process,
 // COM4..COM8 missing.
+#include "details.h"
 #include "port_holders.h"
 #include "pseudo_terminal.h"
 #include "serial_port.h"
@@ -221,7 +222,7 @@ void MeasureSlowSweep(const std::string &heldPath)
     const double sweep = MillisecondsOf([&] {
         for (unsigned port = 1; port <= 8; ++port) {
             held.reset();
-            if (auto path = ports.Resolve(port))
+            if (auto path = ports.Resolve(port).path)
                 held = ports.Claim(*path);
         }
     });
@@ -258,14 +259,20 @@ int main(int argc, char **argv)
 
     for (int n : {0, 200, 1000}) {
         idle.Resize(static_cast<std::size_t>(n));
-        std::vector<double> sweeps, toFuser, toScan;
+        std::vector<double> sweeps, toFuser, toScan, details;
         for (int i = 0; i < repetitions; ++i) {
             // Each sweep is a burst of its own, as a user's click is.
             std::this_thread::sleep_for(std::chrono::milliseconds(80));
-            const double sweep = MillisecondsOf([] {
+            bool available[8];
+            const double sweep = MillisecondsOf([&] {
                 for (BYTE port = 1; port <= 8; ++port)
-                    PortAvailable(port);
+                    available[port - 1] = PortAvailable(port) != FALSE;
             });
+            // What the hints then say, from what the sweep found: no scan of its own.
+            details.push_back(MillisecondsOf([&] {
+                for (BYTE port = 1; port <= 8; ++port)
+                    PortDetails(port, available[port - 1]);
+            }));
             CloseHandle(PortHandle);
             PortHandle = 0;
             const double fuser = MillisecondsOf([&] {
@@ -292,6 +299,7 @@ int main(int argc, char **argv)
         Print("sweep_ms", n, SpreadOf(sweeps), "%.2f");
         Print("sweep_vs_fuser", n, SpreadOf(toFuser), "%.2f");
         Print("sweep_vs_scan", n, SpreadOf(toScan), "%.2f");
+        Print("details_ms", n, SpreadOf(details), "%.3f");
         MeasureScans(n, repetitions);
         std::fflush(stdout);
     }

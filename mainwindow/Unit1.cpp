@@ -1,6 +1,7 @@
 //---------------------------------------------------------------------------
 #include "Unit1.h"
 
+#include "details.h"
 #include "tools.h"
 
 TForm1 *Form1;
@@ -26,14 +27,17 @@ void TForm1::FormCreate(TObject * /*Sender*/)
     for (int i = 0; i <= 7; i++) {
         PortFields[i]->SetColor(clYellow);
         PortFields[i]->SetText("");
+        PortFields[i]->SetHint("");
     }
 }
 
 //---------------------------------------------------------------------------
 void TForm1::Button1Click(TObject * /*Sender*/)
 {
+    bool Available[8];
     for (BYTE Port = 1; Port <= 8; Port++) {
-        if (PortAvailable(Port)) {
+        Available[Port - 1] = PortAvailable(Port);
+        if (Available[Port - 1]) {
             PortFields[Port - 1]->SetColor(clGreen);
             PortFields[Port - 1]->SetText("vorhanden");
         } else {
@@ -41,6 +45,9 @@ void TForm1::Button1Click(TObject * /*Sender*/)
             PortFields[Port - 1]->SetText(" nicht verf\xFC" "gbar");
         }
     }
+    // Why each field shows what it shows, from what the sweep found.
+    for (BYTE Port = 1; Port <= 8; Port++)
+        PortFields[Port - 1]->SetHint(PortDetails(Port, Available[Port - 1]));
 }
 
 //---------------------------------------------------------------------------

@@ -272,6 +272,7 @@ object Form1: TForm1
       Width = 103
       Height = 22
       Color = clWhite
+      ShowHint = True
       TabOrder = 1
       Text = 'Edit1'
     end
@@ -280,6 +281,7 @@ object Form1: TForm1
       Top = 57
       Width = 103
       Height = 22
+      ShowHint = True
       TabOrder = 2
       Text = 'Edit1'
     end
@@ -288,6 +290,7 @@ object Form1: TForm1
       Top = 87
       Width = 103
       Height = 22
+      ShowHint = True
       TabOrder = 3
       Text = 'Edit1'
     end
@@ -296,6 +299,7 @@ object Form1: TForm1
       Top = 120
       Width = 103
       Height = 22
+      ShowHint = True
       TabOrder = 4
       Text = 'Edit1'
     end
@@ -304,6 +308,7 @@ object Form1: TForm1
       Top = 150
       Width = 103
       Height = 22
+      ShowHint = True
       TabOrder = 5
       Text = 'Edit1'
     end
@@ -312,6 +317,7 @@ object Form1: TForm1
       Top = 181
       Width = 103
       Height = 22
+      ShowHint = True
       TabOrder = 6
       Text = 'Edit1'
     end
@@ -320,6 +326,7 @@ object Form1: TForm1
       Top = 212
       Width = 103
       Height = 22
+      ShowHint = True
       TabOrder = 7
       Text = 'Edit1'
     end
@@ -328,6 +335,7 @@ object Form1: TForm1
       Top = 243
       Width = 103
       Height = 22
+      ShowHint = True
       TabOrder = 8
       Text = 'Edit1'
     end

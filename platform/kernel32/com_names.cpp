@@ -93,19 +93,25 @@ std::filesystem::path WinePrefix()
     return {};
 }
 
+ComTarget FindComTarget(unsigned number, const std::filesystem::path &prefix,
+                        const std::filesystem::path &devices)
+{
+    switch (LookForDosDevices(prefix)) {
+    case DosDevices::Present:
+        return {ComSource::DosDevices, prefix / "dosdevices" / ("com" + std::to_string(number))};
+    case DosDevices::Absent:
+        return {ComSource::Numbering, NumberedDevice(number, devices)};
+    case DosDevices::Unknown:
+        break;
+    }
+    return {ComSource::Unsearchable, std::nullopt};
+}
+
 std::optional<std::filesystem::path> ComDevicePath(unsigned number,
                                                    const std::filesystem::path &prefix,
                                                    const std::filesystem::path &devices)
 {
-    switch (LookForDosDevices(prefix)) {
-    case DosDevices::Present:
-        return prefix / "dosdevices" / ("com" + std::to_string(number));
-    case DosDevices::Absent:
-        return NumberedDevice(number, devices);
-    case DosDevices::Unknown:
-        break;
-    }
-    return std::nullopt;
+    return FindComTarget(number, prefix, devices).path;
 }
 
 }  // namespace kernel32

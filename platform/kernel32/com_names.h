@@ -13,6 +13,16 @@ std::optional<unsigned> ParseComName(std::string_view name);
 // The Wine prefix of this user: $WINEPREFIX, else ~/.wine.
 std::filesystem::path WinePrefix();
 
+// Where COM names come from: the prefix's dosdevices folder, Wine's own
+// numbering of the devices when the prefix has none, or nowhere, since the
+// prefix cannot be searched.
+enum class ComSource { DosDevices, Numbering, Unsearchable };
+
+struct ComTarget {
+    ComSource source = ComSource::Numbering;
+    std::optional<std::filesystem::path> path;
+};
+
 // The path that stands for COMn, found without opening anything:
 // - the prefix has a dosdevices folder: its link com<n>;
 // - the prefix provably has none (missing, or not a folder): the n-th of the
@@ -21,6 +31,8 @@ std::filesystem::path WinePrefix();
 //   ... the same way;
 // - the prefix cannot be searched: nothing, since no port can be known there.
 // Resolved afresh at each call, so a device plugged in since takes its number.
+ComTarget FindComTarget(unsigned number, const std::filesystem::path &prefix,
+                        const std::filesystem::path &devices);
 std::optional<std::filesystem::path> ComDevicePath(unsigned number,
                                                    const std::filesystem::path &prefix,
                                                    const std::filesystem::path &devices);

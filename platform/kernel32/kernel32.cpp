@@ -1,11 +1,14 @@
 // CreateFileA and CloseHandle for serial ports on Linux.
 #include "windows.h"
 
+#include "com_attempts.h"
 #include "com_names.h"
 #include "handle_table.h"
 #include "serial_port.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -14,6 +17,35 @@ namespace {
 struct Process {
     kernel32::SerialPorts ports;
     kernel32::HandleTable handles;
+    std::mutex attemptsMutex;
+    std::map<unsigned, kernel32::ComAttempt> attempts;
+};
+
+// Notes what the attempt found, however the claim ended.
+class AttemptNote {
+public:
+    AttemptNote(Process &process, unsigned number) : process_(process), number_(number) {}
+    ~AttemptNote()
+    {
+        try {
+            kernel32::ComAttempt attempt{target, {}};
+            if (target.path)
+                if (const kernel32::ClaimNote *note = process_.ports.LastClaim(*target.path))
+                    attempt.note = *note;
+            std::lock_guard lock(process_.attemptsMutex);
+            process_.attempts[number_] = std::move(attempt);
+        } catch (...) {
+            // Out of memory: the port's answer stands, only its reason is not kept.
+        }
+    }
+    AttemptNote(const AttemptNote &) = delete;
+    AttemptNote &operator=(const AttemptNote &) = delete;
+
+    kernel32::ComTarget target;
+
+private:
+    Process &process_;
+    unsigned number_;
 };
 
 Process &ThisProcess()
@@ -46,10 +78,11 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
         return INVALID_HANDLE_VALUE;
     try {
         Process &process = ThisProcess();
-        auto device = process.ports.Resolve(*number);
-        if (!device)
+        AttemptNote attempt(process, *number);
+        attempt.target = process.ports.Resolve(*number);
+        if (!attempt.target.path)
             return INVALID_HANDLE_VALUE;
-        auto port = process.ports.Claim(*device);
+        auto port = process.ports.Claim(*attempt.target.path);
         if (!port)
             return INVALID_HANDLE_VALUE;
         return reinterpret_cast<HANDLE>(process.handles.Add(std::move(*port)));
@@ -57,6 +90,16 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
         // Nothing may cross the C boundary; a port we cannot judge is not available.
         return INVALID_HANDLE_VALUE;
     }
+}
+
+std::optional<kernel32::ComAttempt> kernel32::LastComAttempt(unsigned number)
+{
+    Process &process = ThisProcess();
+    std::lock_guard lock(process.attemptsMutex);
+    auto found = process.attempts.find(number);
+    if (found == process.attempts.end())
+        return std::nullopt;
+    return found->second;
 }
 
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)

@@ -36,7 +36,7 @@ bool HasHardware(int fd)
 // The type and device number of an open file, from what the kernel knows.
 bool Judge(int fd, struct statx &st)
 {
-    return statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &st) == 0;
+    return statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_MODE | STATX_GID, &st) == 0;
 }
 
 dev_t DeviceOf(const struct statx &st) { return makedev(st.stx_rdev_major, st.stx_rdev_minor); }
@@ -102,9 +102,9 @@ private:
 
 }  // namespace
 
-std::optional<std::filesystem::path> SerialPorts::Resolve(unsigned number) const
+ComTarget SerialPorts::Resolve(unsigned number) const
 {
-    return ComDevicePath(number, WinePrefix(), view_.devices);
+    return FindComTarget(number, WinePrefix(), view_.devices);
 }
 
 // A serial UART with no hardware reads type 0 (PORT_UNKNOWN) in sysfs.
@@ -147,12 +147,18 @@ std::optional<ExclusivePort> SerialPorts::ClaimNow(const std::filesystem::path &
         note.reason = OpenFailure(errno);
         return std::nullopt;
     }
+    char selfLink[32];
+    std::snprintf(selfLink, sizeof selfLink, "/proc/self/fd/%d", target.Get());
+    const std::string name = NameOf(selfLink);
+    note.file = name;
     struct statx st {};
     if (!Judge(target.Get(), st)) {
         note.reason = ClaimReason::OpenFailed;
         return std::nullopt;
     }
     note.device = S_ISCHR(st.stx_mode) ? DeviceOf(st) : 0;
+    note.mode = st.stx_mode & 07777u;
+    note.group = st.stx_gid;
     // Opening some devices has effects of its own: judge before opening.
     note.reason = ClaimReason::NotSerialTerminal;
     if (!S_ISCHR(st.stx_mode) || !IsSerialTerminal(note.device, ReadTtyDrivers(view_.ttyDrivers)))
@@ -161,9 +167,6 @@ std::optional<ExclusivePort> SerialPorts::ClaimNow(const std::filesystem::path &
     if (KnownWithoutHardware(note.device))
         return std::nullopt;
 
-    char selfLink[32];
-    std::snprintf(selfLink, sizeof selfLink, "/proc/self/fd/%d", target.Get());
-    const std::string name = NameOf(selfLink);
     const pid_t self = getpid();
     // Look before opening: our open would raise the modem lines of a port in use.
     auto inUse = [&](const HolderIndex &index) {

@@ -1,6 +1,7 @@
 // Serial ports claimed exclusively, released when the claim goes.
 #pragma once
 
+#include "com_names.h"
 #include "crash_release.h"
 #include "port_holders.h"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kernel32 {
@@ -58,6 +60,8 @@ struct ClaimNote {
     ClaimReason reason = ClaimReason::Missing;
     dev_t device = 0;           // 0 when the path led to no file
     std::vector<pid_t> holders; // the processes the deciding scan saw holding the device
+    std::string file;           // the file the path led to, as the kernel names it
+    unsigned mode = 0, group = 0;  // its permission bits and group
 };
 
 // The serial ports of this machine as COM ports, with what the last look at
@@ -66,8 +70,8 @@ class SerialPorts {
 public:
     explicit SerialPorts(MachineView view = {}) : view_(std::move(view)) {}
 
-    // The device that COM<number> stands for now; nothing when it has none.
-    std::optional<std::filesystem::path> Resolve(unsigned number) const;
+    // The device that COM<number> stands for now, and where the name came from.
+    ComTarget Resolve(unsigned number) const;
 
     // Claims the character device at `path` for this process alone, or gives
     // nothing when it is missing, not a serial port, or in use by anyone

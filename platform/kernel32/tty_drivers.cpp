@@ -83,6 +83,15 @@ std::vector<TtyDriver> ReadTtyDrivers(const std::filesystem::path &file)
     return ParseTtyDrivers(text.str());
 }
 
+std::string DriverType(dev_t device, const std::vector<TtyDriver> &drivers)
+{
+    for (const TtyDriver &driver : drivers)
+        if (driver.major == ::major(device) && ::minor(device) >= driver.firstMinor &&
+            ::minor(device) <= driver.lastMinor)
+            return driver.type;
+    return {};
+}
+
 bool IsSerialTerminal(dev_t device, const std::vector<TtyDriver> &drivers)
 {
     const unsigned major = ::major(device);

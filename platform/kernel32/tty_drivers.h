@@ -30,4 +30,8 @@ std::vector<TtyDriver> ReadTtyDrivers(const std::filesystem::path &file);
 // (/dev/tty, /dev/console, /dev/ptmx, virtual consoles, non-terminals) is not.
 bool IsSerialTerminal(dev_t device, const std::vector<TtyDriver> &drivers);
 
+// The type of the driver that owns `device` ("serial", "pty:slave", ...);
+// empty when none does.
+std::string DriverType(dev_t device, const std::vector<TtyDriver> &drivers);
+
 }  // namespace kernel32

@@ -119,6 +119,20 @@ void TControl::SetVisible(bool Value)
     Changed(TWSChange::Visible);
 }
 
+void TControl::SetHint(const AnsiString &Value)
+{
+    if (Value == FHint)
+        return;
+    FHint = Value;
+    Changed(TWSChange::Hint);
+}
+
+void TControl::SetShowHint(bool Value)
+{
+    FShowHint = Value;
+    Changed(TWSChange::Hint);
+}
+
 void TControl::SetAlign(TAlign Value)
 {
     FAlign = Value;
@@ -148,6 +162,8 @@ bool TControl::ReadProperty(TReader &Reader, const TFormProperty &Property)
         FText = Reader.String(Property);
     else if (name == "Hint")
         FHint = Reader.String(Property);
+    else if (name == "ShowHint")
+        FShowHint = Reader.Boolean(Property);
     else if (name == "Color")
         SetColor(Reader.Color(Property));
     else if (name == "ParentColor")

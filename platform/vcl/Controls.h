@@ -54,9 +54,13 @@ public:
 
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
-    // A short description of the control; screen readers take it as its name.
+    // A short description of the control. With ShowHint it is shown while the
+    // pointer rests on the control and screen readers take it as its
+    // description; a control without a name of its own (an image) is called by it.
     const AnsiString &Hint() const { return FHint; }
-    void SetHint(const AnsiString &Value) { FHint = Value; }
+    void SetHint(const AnsiString &Value);
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value);
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign Value);
     bool AutoSize() const { return FAutoSize; }
@@ -101,6 +105,7 @@ private:
     bool FParentFont = true;
     AnsiString FText;
     AnsiString FHint;
+    bool FShowHint = false;
     bool FVisible = true;
     TAlign FAlign = alNone;
     bool FAutoSize = false;

@@ -23,7 +23,7 @@ public:
 };
 
 // What changed in a realised control.
-enum class TWSChange { Bounds, Text, Color, Font, Visible, Repaint };
+enum class TWSChange { Bounds, Text, Color, Font, Visible, Hint, Repaint };
 
 class TWidgetSet {
 public:

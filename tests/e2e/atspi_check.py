@@ -1,8 +1,10 @@
 """What a screen reader reads of the running Portlotse, through AT-SPI.
 
 Presses "RS232-Diagnose" through its action, then checks that the eight fields
-are called COM 1 to COM 8 and carry their texts, and that the help texts and
-the banner can be read. Exits non-zero with a line for each failure."""
+are called COM 1 to COM 8, carry their texts and describe why (the hints),
+that the help texts and the banner can be read, and that "Reset" takes the
+descriptions away. Exits non-zero with a line for each failure."""
+import re
 import sys
 import time
 
@@ -67,6 +69,27 @@ def main():
             failures.append(f"field {name!r}: {fields.get(name)!r}, expected {EXPECTED[i]!r}")
     if len(fields) != 8:
         failures.append(f"eight fields expected, found {sorted(fields)}")
+
+    described = {n.name: n.description for n in walk(app) if n.getRoleName() == "text"}
+    why = {
+        "COM 1": r"COM1 = /dev/pts/\d+ \(\u00fcber dosdevices/com1\) \u2013 Pseudo-Terminal",
+        "COM 3": r"COM3 \u2013 kein Eintrag",
+    }
+    for name, pattern in why.items():
+        if not re.fullmatch(pattern, described.get(name) or ""):
+            failures.append(f"field {name!r} described as {described.get(name)!r}")
+    reset = next((n for n in walk(app) if n.getRoleName() == "push button" and n.name == "Reset"), None)
+    if reset is None:
+        failures.append("no button called Reset")
+    else:
+        reset.queryAction().doAction(0)
+        for _ in range(50):
+            time.sleep(0.1)
+            left = [n.name for n in walk(app) if n.getRoleName() == "text" and n.description]
+            if not left:
+                break
+        if left:
+            failures.append(f"still described after Reset: {left}")
 
     texts = [n.name for n in walk(app) if n.getRoleName() in ("static", "label")]
     for line in HELP:

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -51,6 +52,49 @@ TEST_F(MainWindow, LabelsTheBannerAndTheLogoAreReadable)
     }
     EXPECT_EQ(Accessible(Form1->Label10)->text(QAccessible::Name).left(28), "Eine der angezeigten RS232 k")
         << "a wrapped label is read as one text";
+}
+
+TEST_F(MainWindow, AfterASweepEachFieldTellsWhyUntilReset)
+{
+    testsupport::PseudoTerminal free1;
+    prefix.Link(1, free1.SlavePath());
+    Show();
+    auto described = [](int i) { return Accessible(PortFields[i])->text(QAccessible::Description); };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(Field(i)->toolTip().isEmpty() && described(i).isEmpty()) << "before the first sweep";
+
+    QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
+    const QString com1 = ToQString(AnsiString("COM1 = " + free1.SlavePath() + " (\xFC" "ber dosdevices/com1) \x96 Pseudo-Terminal"));
+    EXPECT_EQ(described(0), com1);
+    EXPECT_EQ(described(1), ToQString(AnsiString("COM2 \x96 kein Eintrag")));
+    QTextDocument shown;
+    shown.setHtml(Field(0)->toolTip());
+    EXPECT_EQ(shown.toPlainText(), com1);
+
+    QTest::mouseClick(QtWidget(*Form1->btnReset), Qt::LeftButton);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(Field(i)->toolTip().isEmpty() && described(i).isEmpty()) << "after Reset";
+}
+
+TEST_F(MainWindow, AShownHintIsTheTooltipAndTheDescriptionAsPlainText)
+{
+    Show();
+    const AnsiString hint("COM1 = <b>/dev/x</b> \x96 M\xFCller & Co");
+    Form1->Edit1->SetHint(hint);
+    QWidget *field = QtWidget(*Form1->Edit1);
+    QTextDocument shown;
+    shown.setHtml(field->toolTip());
+    EXPECT_EQ(shown.toPlainText(), ToQString(hint)) << "markup in a hint is text";
+    EXPECT_EQ(Accessible(Form1->Edit1)->text(QAccessible::Description), ToQString(hint));
+
+    Form1->Edit1->SetHint("");
+    EXPECT_TRUE(field->toolTip().isEmpty());
+    EXPECT_TRUE(Accessible(Form1->Edit1)->text(QAccessible::Description).isEmpty());
+
+    // The logo's hint names it for screen readers but is never shown.
+    EXPECT_FALSE(Form1->Image1->ShowHint());
+    EXPECT_TRUE(QtWidget(*Form1->Image1)->toolTip().isEmpty());
+    EXPECT_EQ(Accessible(Form1->Image1)->text(QAccessible::Name), "Portlotse-Werkstatt");
 }
 
 TEST_F(MainWindow, TheFieldsMenuIsGerman)

@@ -18,6 +18,7 @@ const char *ChangeName(TWSChange what)
     case TWSChange::Color: return "Color";
     case TWSChange::Font: return "Font";
     case TWSChange::Visible: return "Visible";
+    case TWSChange::Hint: return "Hint";
     case TWSChange::Repaint: return "Repaint";
     }
     return "?";

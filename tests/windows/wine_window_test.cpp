@@ -6,8 +6,10 @@
 #include "Unit1.h"
 #include "../support/placement_expectations.h"
 #include "Win32Handles.h"
+#include "Win32Hints.h"
 #include "Win32Text.h"
 #include "Win32WidgetSet.h"
+#include "details.h"
 #include "tools.h"
 
 #include <gtest/gtest.h>
@@ -356,7 +358,7 @@ TEST_F(Window, TheWheelScrollsByWholeNotches)
 // What Active Accessibility tells a screen reader of a window's client object.
 struct Told {
     HRESULT result = E_FAIL;
-    std::wstring name, value;
+    std::wstring name, value, description;
     LONG role = 0;
 };
 
@@ -380,6 +382,10 @@ Told AskScreenReaderQuestions(HWND wnd)
     if (object->get_accValue(self, &text) == S_OK && text)
         told.value = text;
     SysFreeString(text);
+    text = nullptr;
+    if (object->get_accDescription(self, &text) == S_OK && text)
+        told.description = text;
+    SysFreeString(text);
     VARIANT role;
     VariantInit(&role);
     if (object->get_accRole(self, &role) == S_OK && role.vt == VT_I4)
@@ -402,6 +408,32 @@ TEST_F(Window, ScreenReadersCallEachFieldByItsLabel)
     }
     // A button is called by its caption, as before.
     EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*Form1->btnReset)).name, L"Reset");
+    CoUninitialize();
+}
+
+TEST_F(Window, AfterASweepEachFieldTellsWhyUntilReset)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(ShownHint(Win32Window(*PortFields[i])), L"") << "before the first sweep";
+    Click(Form1->Button1);
+    // What Wine tells: the device behind each name; its Ports class names none.
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE("COM" + std::to_string(i + 1));
+        const std::wstring hint = ShownHint(Win32Window(*PortFields[i]));
+        const std::wstring com = L"COM" + std::to_wstring(i + 1) + L" = ";
+        EXPECT_EQ(hint.substr(0, com.size()), com) << FromWide(hint).Bytes();
+        const bool free = i < 2;
+        EXPECT_EQ(hint.find(L"l\u00e4sst sich nicht \u00f6ffnen") != std::wstring::npos, !free)
+            << FromWide(hint).Bytes();
+        EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*PortFields[i])).description, hint);
+    }
+    EXPECT_EQ(PortDetails(200, false), "COM200 \x96 kein Eintrag") << "a COM name Windows does not know";
+    Click(Form1->btnReset);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(ShownHint(Win32Window(*PortFields[i])), L"") << "after Reset";
+        EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*PortFields[i])).description, L"");
+    }
     CoUninitialize();
 }
 

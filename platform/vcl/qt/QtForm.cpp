@@ -172,6 +172,8 @@ public:
         case TWSChange::Repaint:
             window->update();
             break;
+        case TWSChange::Hint:
+            break;
         }
     }
 };

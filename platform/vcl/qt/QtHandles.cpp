@@ -38,6 +38,15 @@ void TQtHandle::Apply(TControl &Control, TWSChange What)
         widget->setGeometry(Control.Left(), Control.Top(), Control.Width(), Control.Height());
         widget->update();
         break;
+    case TWSChange::Hint: {
+        // Plain text, on one line as the classic hint shows it: an adapter's
+        // own name must not be taken for markup, nor a path broken at a slash.
+        const QString hint = Control.ShowHint() ? ToQString(Control.Hint()) : QString();
+        widget->setToolTip(hint.isEmpty() ? QString()
+                                          : "<p style='white-space:pre'>" + hint.toHtmlEscaped() + "</p>");
+        widget->setAccessibleDescription(hint);
+        break;
+    }
     case TWSChange::Repaint:
         widget->update();
         break;
@@ -47,6 +56,6 @@ void TQtHandle::Apply(TControl &Control, TWSChange What)
 void TQtHandle::ApplyAll(TControl &Control)
 {
     for (TWSChange what : std::array{TWSChange::Bounds, TWSChange::Color, TWSChange::Text,
-                                     TWSChange::Visible})
+                                     TWSChange::Visible, TWSChange::Hint})
         Apply(Control, what);
 }

@@ -67,8 +67,9 @@ namespace {
 // as the standard object does.
 class TNamedAccessible final : public IAccessible, public IOleWindow {
 public:
-    TNamedAccessible(IAccessible *standard, HWND wnd, std::wstring name, BSTR(WINAPI *alloc)(const OLECHAR *))
-        : standard_(standard), wnd_(wnd), name_(std::move(name)), alloc_(alloc)
+    TNamedAccessible(IAccessible *standard, HWND wnd, std::wstring name, std::wstring description,
+                     BSTR(WINAPI *alloc)(const OLECHAR *))
+        : standard_(standard), wnd_(wnd), name_(std::move(name)), description_(std::move(description)), alloc_(alloc)
     {
     }
     ~TNamedAccessible() { standard_->Release(); }
@@ -126,15 +127,12 @@ public:
     }
     HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
 
-    // IAccessible: the name is the label's.
+    // IAccessible: the name is the label's, the description the hint's.
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR *name) override
     {
         if (child.vt != VT_I4 || child.lVal != CHILDID_SELF)
             return standard_->get_accName(child, name);
-        if (!name)
-            return E_POINTER;
-        *name = alloc_(name_.c_str());
-        return *name ? S_OK : E_OUTOFMEMORY;
+        return Give(name_, name);
     }
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch **parent) override { return standard_->get_accParent(parent); }
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG *count) override { return standard_->get_accChildCount(count); }
@@ -148,7 +146,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR *text) override
     {
-        return standard_->get_accDescription(child, text);
+        if (child.vt != VT_I4 || child.lVal != CHILDID_SELF || description_.empty())
+            return standard_->get_accDescription(child, text);
+        return Give(description_, text);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT *role) override
     {
@@ -206,9 +206,17 @@ public:
     }
 
 private:
+    HRESULT Give(const std::wstring &text, BSTR *out) const
+    {
+        if (!out)
+            return E_POINTER;
+        *out = alloc_(text.c_str());
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+
     IAccessible *standard_;
     HWND wnd_;
-    std::wstring name_;
+    std::wstring name_, description_;
     BSTR(WINAPI *alloc_)(const OLECHAR *);
     LONG references_ = 1;
 };
@@ -224,7 +232,8 @@ bool TAccessibility::Available() const
     return FLibrary->SysAllocString && FLibrary->CreateStdAccessibleObject && FLibrary->LresultFromObject;
 }
 
-LRESULT TAccessibility::ClientObject(HWND Field, WPARAM WParam, const AnsiString &Name)
+LRESULT TAccessibility::ClientObject(HWND Field, WPARAM WParam, const AnsiString &Name,
+                                    const AnsiString &Description)
 {
     if (!Available() || Name.IsEmpty())
         return 0;
@@ -233,7 +242,7 @@ LRESULT TAccessibility::ClientObject(HWND Field, WPARAM WParam, const AnsiString
                                                    reinterpret_cast<void **>(&standard))) ||
         !standard)
         return 0;
-    auto *named = new TNamedAccessible(standard, Field, ToWide(Name), FLibrary->SysAllocString);
+    auto *named = new TNamedAccessible(standard, Field, ToWide(Name), ToWide(Description), FLibrary->SysAllocString);
     const LRESULT result = FLibrary->LresultFromObject(__uuidof(IAccessible), WParam, static_cast<IAccessible *>(named));
     named->Release();
     // A failure comes back as a negative HRESULT: then the class's own answer.

@@ -170,7 +170,8 @@ LRESULT CALLBACK FocusableProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPa
         Guarded([&] {
             if (TControl *control = ControlOf(wnd))
                 if (const AnsiString name = LabelText(*control); !name.IsEmpty())
-                    object = static_cast<TWin32WidgetSet &>(WidgetSet()).Accessibility().ClientObject(wnd, wParam, name);
+                    object = static_cast<TWin32WidgetSet &>(WidgetSet()).Accessibility().ClientObject(
+                        wnd, wParam, name, control->ShowHint() ? control->Hint() : AnsiString());
         });
         if (object)
             return object;

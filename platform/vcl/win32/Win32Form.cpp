@@ -55,6 +55,8 @@ public:
         case TWSChange::Repaint:
             InvalidateRect(FWnd, nullptr, TRUE);
             break;
+        case TWSChange::Hint:
+            break;
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "Win32Hints.h"
 #include "Win32Text.h"
 
 #include <array>
@@ -57,6 +58,10 @@ void TWin32Handle::Apply(TControl &Control, TWSChange What)
     case TWSChange::Repaint:
         InvalidateRect(FWnd, nullptr, TRUE);
         break;
+    case TWSChange::Hint:
+        // Screen readers get it as the description when they ask (WM_GETOBJECT).
+        SetHint(FWnd, Control.ShowHint() ? Control.Hint() : AnsiString());
+        break;
     }
 }
 
@@ -65,7 +70,7 @@ void TWin32Handle::ApplyAll(TControl &Control)
     UpdateBrush(Control);
     UpdateFont(Control);
     for (TWSChange what : std::array{TWSChange::Font, TWSChange::Color, TWSChange::Text, TWSChange::Bounds,
-                                     TWSChange::Visible})
+                                     TWSChange::Visible, TWSChange::Hint})
         Apply(Control, what);
 }
 

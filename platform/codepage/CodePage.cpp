@@ -1,10 +1,9 @@
 #include "CodePage.h"
 
-#include "System.h"
-
 #include <iconv.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 namespace {
 
@@ -14,7 +13,7 @@ public:
     TConverter(const char *to, const char *from) : cd_(iconv_open(to, from))
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw Exception(std::string("iconv cannot convert from ") + from + " to " + to);
+            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
     }
     ~TConverter() { iconv_close(cd_); }
     TConverter(const TConverter &) = delete;

@@ -1,5 +1,6 @@
 // Windows-1252 <-> UTF-8, through the C library's iconv: lighter at start-up
-// than Qt's ICU converters, and no window system in it.
+// than Qt's ICU converters, and no window system in it. Linux only: Windows
+// converts with its own code pages.
 #pragma once
 
 #include <optional>

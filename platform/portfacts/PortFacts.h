@@ -1,0 +1,43 @@
+// What the system knows of a COM port after the program's last attempt to
+// open it: the device behind the name, the adapter, and why an open failed.
+// Found without opening anything and without a second look at the machine's
+// processes. Texts are Windows-1252, as the program's own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum TPortOutcome {
+    poUnknown,       // not known why (Windows does not tell)
+    poOpened,        // the last attempt opened it
+    poNoEntry,       // no such COM name: no link, no device in the numbering
+    poNoPrefix,      // the folder of COM names exists but cannot be searched
+    poMissing,       // the name leads nowhere: a link to nothing
+    poNotAPort,      // the name leads to something that is no serial port
+    poNoHardware,    // a serial port with no hardware behind it
+    poInUse,         // another program has it
+    poNoAccess,      // this user may not open it
+    poLookFailed,    // not every program could be looked at, so it cannot be called free
+    poFailed,        // the device refused for another reason
+};
+
+enum TPortKind { pkUnknown, pkUsb, pkBuiltIn, pkPseudoTerminal };
+
+struct TPortHolder {
+    int Pid = 0;
+    std::string Name;  // empty when it cannot be read
+};
+
+struct TPortFacts {
+    TPortOutcome Outcome = poUnknown;
+    std::string Device;  // the device behind the name; empty when there is none
+    std::string Via;     // the entry that names it ("dosdevices/com5"), if one does
+    TPortKind Kind = pkUnknown;
+    std::string Product, Manufacturer, Serial;  // as the adapter or the system names it
+    std::string VendorId, ProductId;            // USB ids, four hex digits each
+    std::vector<TPortHolder> Holders;           // poInUse: those that could be named
+    std::string Group;                          // poNoAccess: the group that may open it
+};
+
+// What the last attempt to open COM<Number> left to know.
+TPortFacts GetPortFacts(unsigned Number);

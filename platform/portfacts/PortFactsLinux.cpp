@@ -1,0 +1,169 @@
+// What the stand-in kept of the last attempt to open each COM name, with what
+// /proc/tty/drivers, sysfs and the holders' names tell. Nothing is opened
+// and /proc is not scanned again: only the holders the sweep found are named.
+#include "PortFacts.h"
+
+#include "CodePage.h"
+#include "com_attempts.h"
+#include "device_origin.h"
+#include "tty_drivers.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using kernel32::ClaimReason;
+using kernel32::ComSource;
+
+// Names come from the machine (file names, a program's own name, an
+// adapter's strings): no control character may break the line.
+std::string Ansi(const std::string &Utf8)
+{
+    std::string Text = Utf8ToAnsi(Utf8);
+    for (char &c : Text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return Text;
+}
+
+std::string HolderName(pid_t Pid)
+{
+    std::ifstream In("/proc/" + std::to_string(Pid) + "/comm");
+    std::string Name((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    if (!Name.empty() && Name.back() == '\n')
+        Name.pop_back();
+    return Ansi(Name);
+}
+
+bool InGroup(gid_t Group)
+{
+    if (getegid() == Group)
+        return true;
+    const int Count = getgroups(0, nullptr);
+    std::vector<gid_t> Groups(static_cast<std::size_t>(Count > 0 ? Count : 0));
+    if (Count > 0 && getgroups(Count, Groups.data()) == Count)
+        for (gid_t Each : Groups)
+            if (Each == Group)
+                return true;
+    return false;
+}
+
+std::string GroupName(gid_t Group)
+{
+    group Entry{}, *Found = nullptr;
+    std::vector<char> Buffer(4096);
+    if (getgrgid_r(Group, &Entry, Buffer.data(), Buffer.size(), &Found) != 0 || !Found)
+        return {};
+    return Ansi(Found->gr_name);
+}
+
+// The group that may open a device this user may not: only when the group
+// could read and write it and the user is not in it.
+std::string MissingGroup(const kernel32::ClaimNote &Note)
+{
+    if ((Note.mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) || InGroup(Note.group))
+        return {};
+    return GroupName(Note.group);
+}
+
+TPortOutcome OutcomeOf(const kernel32::ComAttempt &Attempt)
+{
+    switch (Attempt.note.reason) {
+    case ClaimReason::Claimed:
+        return poOpened;
+    case ClaimReason::Missing: {
+        // A dosdevices entry that is not there at all is no entry; one whose
+        // link leads nowhere names a device that is missing.
+        struct stat Link;
+        if (Attempt.target.source == ComSource::DosDevices && lstat(Attempt.target.path->c_str(), &Link) != 0)
+            return poNoEntry;
+        return poMissing;
+    }
+    case ClaimReason::NotSerialTerminal:
+        return poNotAPort;
+    case ClaimReason::NoHardware:
+        return poNoHardware;
+    case ClaimReason::InUse:
+        return poInUse;
+    case ClaimReason::NotPermitted:
+        return poNoAccess;
+    case ClaimReason::LookFailed:
+        return poLookFailed;
+    case ClaimReason::OpenFailed:
+        break;
+    }
+    return poFailed;
+}
+
+// The file the name led to; for a link that leads nowhere, what it says.
+std::string DeviceOf(const kernel32::ComAttempt &Attempt)
+{
+    if (!Attempt.note.file.empty())
+        return Ansi(Attempt.note.file);
+    std::error_code Error;
+    const std::filesystem::path Link = std::filesystem::read_symlink(*Attempt.target.path, Error);
+    if (Error)
+        return Attempt.target.source == ComSource::Numbering ? Ansi(Attempt.target.path->string()) : std::string();
+    return Ansi((Link.is_absolute() ? Link : Attempt.target.path->parent_path() / Link).lexically_normal().string());
+}
+
+void ReadOrigin(dev_t Device, TPortFacts &Facts)
+{
+    const kernel32::MachineView View;
+    if (kernel32::DriverType(Device, kernel32::ReadTtyDrivers(View.ttyDrivers)) == "pty:slave") {
+        Facts.Kind = pkPseudoTerminal;
+        return;
+    }
+    const kernel32::DeviceOrigin Origin = kernel32::ReadDeviceOrigin(Device, View.charDevices);
+    switch (Origin.kind) {
+    case kernel32::DeviceOrigin::Kind::Usb:
+        Facts.Kind = pkUsb;
+        Facts.Product = Ansi(Origin.product);
+        Facts.Manufacturer = Ansi(Origin.manufacturer);
+        Facts.Serial = Ansi(Origin.serial);
+        Facts.VendorId = Origin.vendorId;
+        Facts.ProductId = Origin.productId;
+        break;
+    case kernel32::DeviceOrigin::Kind::BuiltIn:
+        Facts.Kind = pkBuiltIn;
+        break;
+    case kernel32::DeviceOrigin::Kind::Unknown:
+        break;
+    }
+}
+
+}  // namespace
+
+TPortFacts GetPortFacts(unsigned Number)
+{
+    TPortFacts Facts;
+    const std::optional<kernel32::ComAttempt> Attempt = kernel32::LastComAttempt(Number);
+    if (!Attempt)
+        return Facts;
+    if (Attempt->target.source == ComSource::Unsearchable) {
+        Facts.Outcome = poNoPrefix;
+        return Facts;
+    }
+    if (!Attempt->target.path) {
+        Facts.Outcome = poNoEntry;
+        return Facts;
+    }
+    Facts.Outcome = OutcomeOf(*Attempt);
+    if (Facts.Outcome == poNoEntry)
+        return Facts;
+    if (Attempt->target.source == ComSource::DosDevices)
+        Facts.Via = "dosdevices/" + Ansi(Attempt->target.path->filename().string());
+    Facts.Device = DeviceOf(*Attempt);
+    for (pid_t Pid : Attempt->note.holders)
+        Facts.Holders.push_back({static_cast<int>(Pid), HolderName(Pid)});
+    if (Facts.Outcome == poNoAccess)
+        Facts.Group = MissingGroup(Attempt->note);
+    if (Attempt->note.device != 0)
+        ReadOrigin(Attempt->note.device, Facts);
+    return Facts;
+}

@@ -1,0 +1,144 @@
+// The device behind a COM name (QueryDosDevice) and the Ports class's names
+// for it (SetupAPI). Windows does not keep why an open failed.
+#include "PortFacts.h"
+
+#include <windows.h>
+
+#include <setupapi.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// The Ports device class, {4d36e978-e325-11ce-bfc1-08002be10318}.
+constexpr GUID PortsClass = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+
+std::string Ansi(const std::wstring &Wide)
+{
+    if (Wide.empty())
+        return {};
+    const int size = WideCharToMultiByte(1252, 0, Wide.c_str(), static_cast<int>(Wide.size()), nullptr, 0, "?", nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        WideCharToMultiByte(1252, 0, Wide.c_str(), static_cast<int>(Wide.size()), text.data(), size, "?", nullptr);
+    // Names come from drivers and devices: no control characters.
+    std::string clean;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            clean.push_back(c);
+    return clean;
+}
+
+// COM names in any case: "COM5", "com5".
+bool SameName(const std::wstring &a, const std::wstring &b)
+{
+    auto upper = [](wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) {
+               return upper(x) == upper(y);
+           });
+}
+
+// The device list of the Ports class, destroyed when done.
+class TDeviceList {
+public:
+    TDeviceList() : FSet(SetupDiGetClassDevsW(&PortsClass, nullptr, nullptr, DIGCF_PRESENT)) {}
+    ~TDeviceList()
+    {
+        if (FSet != INVALID_HANDLE_VALUE)
+            SetupDiDestroyDeviceInfoList(FSet);
+    }
+    TDeviceList(const TDeviceList &) = delete;
+    TDeviceList &operator=(const TDeviceList &) = delete;
+    HDEVINFO Get() const { return FSet; }
+
+private:
+    HDEVINFO FSet;
+};
+
+std::wstring PortNameOf(HDEVINFO Set, SP_DEVINFO_DATA &Info)
+{
+    HKEY key = SetupDiOpenDevRegKey(Set, &Info, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
+    if (key == INVALID_HANDLE_VALUE)
+        return {};
+    wchar_t name[64] = {};
+    DWORD type = 0, size = sizeof name - sizeof name[0];
+    const bool read = RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE *>(name), &size) ==
+                          ERROR_SUCCESS &&
+                      type == REG_SZ;
+    RegCloseKey(key);
+    return read ? std::wstring(name) : std::wstring();
+}
+
+std::wstring Property(HDEVINFO Set, SP_DEVINFO_DATA &Info, DWORD Which)
+{
+    wchar_t text[512] = {};
+    DWORD type = 0;
+    if (!SetupDiGetDeviceRegistryPropertyW(Set, &Info, Which, &type, reinterpret_cast<BYTE *>(text),
+                                           sizeof text - sizeof text[0], nullptr) ||
+        type != REG_SZ)
+        return {};
+    return text;
+}
+
+// "USB\VID_0403&PID_6001\A12345": the ids, and the serial number when the
+// adapter has one (Windows makes up an instance with '&' otherwise).
+void ReadUsbInstance(const std::wstring &Instance, TPortFacts &Facts)
+{
+    if (Instance.compare(0, 4, L"USB\\") != 0)
+        return;
+    Facts.Kind = pkUsb;
+    auto after = [&](const wchar_t *tag) -> std::string {
+        const std::size_t at = Instance.find(tag);
+        if (at == std::wstring::npos || at + 8 > Instance.size())
+            return {};
+        const std::wstring id = Instance.substr(at + 4, 4);
+        for (wchar_t c : id)
+            if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f')))
+                return {};
+        return Ansi(id);
+    };
+    Facts.VendorId = after(L"VID_");
+    Facts.ProductId = after(L"PID_");
+    const std::size_t last = Instance.rfind(L'\\');
+    if (last != std::wstring::npos && Instance.find(L'&', last) == std::wstring::npos && last + 1 < Instance.size())
+        Facts.Serial = Ansi(Instance.substr(last + 1));
+}
+
+void ReadPortsClass(const std::wstring &Com, TPortFacts &Facts)
+{
+    TDeviceList list;
+    if (list.Get() == INVALID_HANDLE_VALUE)
+        return;
+    SP_DEVINFO_DATA info{};
+    info.cbSize = sizeof info;
+    for (DWORD i = 0; SetupDiEnumDeviceInfo(list.Get(), i, &info); ++i) {
+        if (!SameName(PortNameOf(list.Get(), info), Com))
+            continue;
+        Facts.Product = Ansi(Property(list.Get(), info, SPDRP_FRIENDLYNAME));
+        Facts.Manufacturer = Ansi(Property(list.Get(), info, SPDRP_MFG));
+        wchar_t instance[512] = {};
+        if (SetupDiGetDeviceInstanceIdW(list.Get(), &info, instance, 511, nullptr))
+            ReadUsbInstance(instance, Facts);
+        if (Facts.Kind == pkUnknown)
+            Facts.Kind = pkBuiltIn;
+        return;
+    }
+}
+
+}  // namespace
+
+TPortFacts GetPortFacts(unsigned Number)
+{
+    TPortFacts Facts;
+    const std::string number = std::to_string(Number);
+    const std::wstring com = L"COM" + std::wstring(number.begin(), number.end());
+    wchar_t target[1024] = {};
+    if (QueryDosDeviceW(com.c_str(), target, 1023) == 0) {
+        Facts.Outcome = poNoEntry;
+        return Facts;
+    }
+    Facts.Device = Ansi(target);
+    ReadPortsClass(com, Facts);
+    return Facts;
+}

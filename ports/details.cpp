@@ -1,0 +1,96 @@
+#include "details.h"
+
+namespace {
+
+const std::string Dash = " \x96 ";  // an en dash, in Windows-1252
+
+std::string AdapterText(const TPortFacts &Facts)
+{
+    std::string Text;
+    switch (Facts.Kind) {
+    case pkUsb:
+        for (const std::string &Name : {Facts.Product, Facts.Manufacturer}) {
+            if (Name.empty())
+                continue;
+            if (!Text.empty())
+                Text += ", ";
+            Text += Name;
+        }
+        if (Text.empty() && !Facts.VendorId.empty())
+            Text = "USB-Adapter " + Facts.VendorId + ":" + Facts.ProductId;
+        if (Text.empty())
+            Text = "USB-Adapter";
+        if (!Facts.Serial.empty())
+            Text += ", Seriennummer " + Facts.Serial;
+        return Text;
+    case pkBuiltIn:
+        return Facts.Product.empty() ? "eingebaute Schnittstelle" : Facts.Product;
+    case pkPseudoTerminal:
+        return "Pseudo-Terminal";
+    case pkUnknown:
+        break;
+    }
+    return Facts.Product;
+}
+
+std::string HoldersText(const TPortFacts &Facts)
+{
+    std::string Text;
+    for (const TPortHolder &Holder : Facts.Holders) {
+        Text += Text.empty() ? "belegt von " : ", ";
+        Text += (Holder.Name.empty() ? "Prozess" : Holder.Name) + " (PID " + std::to_string(Holder.Pid) + ")";
+    }
+    return Text.empty() ? "belegt (von einem anderen Programm)" : Text;
+}
+
+std::string ReasonText(const TPortFacts &Facts)
+{
+    switch (Facts.Outcome) {
+    case poNoEntry:
+        return "kein Eintrag";
+    case poNoPrefix:
+        return "kein Zugriff auf die COM-Namen des Wine-Verzeichnisses";
+    case poMissing:
+        return "Ger\xE4t fehlt";
+    case poNotAPort:
+        return "kein serieller Anschluss";
+    case poNoHardware:
+        return "keine Hardware dahinter";
+    case poInUse:
+        return HoldersText(Facts);
+    case poNoAccess:
+        if (!Facts.Group.empty())
+            return "kein Zugriff: Ihr Benutzer ist nicht in der Gruppe \x84" + Facts.Group + "\x93";
+        return "kein Zugriff";
+    case poLookFailed:
+        return "nicht sicher frei: nicht jedes Programm lie\xDF sich pr\xFC" "fen";
+    case poFailed:
+        return "l\xE4sst sich nicht \xF6" "ffnen";
+    case poOpened:
+    case poUnknown:
+        break;
+    }
+    return "l\xE4sst sich nicht \xF6" "ffnen";
+}
+
+}  // namespace
+
+std::string PortDetails(const BYTE &Port, bool Available)
+{
+    return DetailsText(Port, Available, GetPortFacts(Port));
+}
+
+std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Facts)
+{
+    std::string Text = "COM" + std::to_string(Port);
+    if (!Facts.Device.empty())
+        Text += " = " + Facts.Device;
+    if (!Facts.Via.empty())
+        Text += " (\xFC" "ber " + Facts.Via + ")";
+    if (!Available)
+        Text += Dash + ReasonText(Facts);
+    std::string Adapter = AdapterText(Facts);
+    if (!Adapter.empty() && Facts.Outcome != poNotAPort && Facts.Outcome != poMissing)
+        Text += Dash + Adapter;
+    return Text;
+}

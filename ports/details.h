@@ -1,0 +1,15 @@
+// Why a port's field shows what it shows: the device behind the COM name,
+// the adapter, and the reason an open failed, as one line of text.
+#pragma once
+
+#include "PortFacts.h"
+#include "windows.h"
+
+#include <string>
+
+// The line for COM<Port> after the probe answered `Available`: what the last
+// probe of the port left to know. Windows-1252, German.
+std::string PortDetails(const BYTE &Port, bool Available);
+
+// The same line from the facts given.
+std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Facts);

@@ -1,0 +1,207 @@
+// Why a field shows what it shows: the line each port's hint carries.
+#include "details.h"
+#include "pseudo_terminal.h"
+#include "tools.h"
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace testsupport;
+
+namespace {
+
+const std::string Dash = " \x96 ";
+
+// The facts as each kind of port and each answer give them.
+TEST(DetailsText, NamesTheAdapterAndTheReason)
+{
+    auto facts = [](TPortOutcome outcome, TPortKind kind) {
+        TPortFacts f;
+        f.Outcome = outcome;
+        f.Kind = kind;
+        f.Device = "/dev/ttyUSB0";
+        f.Via = "dosdevices/com5";
+        return f;
+    };
+    TPortFacts ftdi = facts(poOpened, pkUsb);
+    ftdi.Product = "FT232R USB UART";
+    ftdi.Manufacturer = "FTDI";
+    ftdi.Serial = "A12345";
+    ftdi.VendorId = "0403";
+    ftdi.ProductId = "6001";
+    TPortFacts nameless = facts(poOpened, pkUsb);
+    nameless.VendorId = "067b";
+    nameless.ProductId = "2303";
+    TPortFacts uart = facts(poOpened, pkBuiltIn);
+    uart.Device = "/dev/ttyS0";
+    uart.Via = "";
+    TPortFacts held = facts(poInUse, pkUsb);
+    held.Product = "FT232R USB UART";
+    held.Holders = {{4711, "minicom"}, {42, ""}};
+    TPortFacts unseen = facts(poInUse, pkPseudoTerminal);
+    TPortFacts locked = facts(poNoAccess, pkBuiltIn);
+    locked.Device = "/dev/ttyS1";
+    locked.Via = "";
+    locked.Group = "dialout";
+    TPortFacts noEntry;
+    noEntry.Outcome = poNoEntry;
+    TPortFacts dangling = facts(poMissing, pkUnknown);
+    dangling.Device = "/dev/ttyUSB3";
+    TPortFacts file = facts(poNotAPort, pkUnknown);
+    file.Device = "/home/user/x";
+    TPortFacts windows;  // what Windows tells of a port that did not open
+    windows.Device = "\\Device\\Serial0";
+    windows.Kind = pkBuiltIn;
+    windows.Product = "Kommunikationsanschluss (COM1)";
+
+    struct Case {
+        const char *what;
+        BYTE port;
+        bool available;
+        TPortFacts facts;
+        std::string line;
+    };
+    for (const Case &c : {
+             Case{"an adapter that names itself", 5, true, ftdi,
+                  "COM5 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash + "FT232R USB UART, FTDI, Seriennummer A12345"},
+             Case{"an adapter with ids only", 5, true, nameless,
+                  "COM5 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash + "USB-Adapter 067b:2303"},
+             Case{"a port on the main board, numbered as Wine does", 1, true, uart,
+                  "COM1 = /dev/ttyS0" + Dash + "eingebaute Schnittstelle"},
+             Case{"held by programs the scan named", 3, false, held,
+                  "COM3 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash +
+                      "belegt von minicom (PID 4711), Prozess (PID 42)" + Dash + "FT232R USB UART"},
+             Case{"held by a program the scan cannot see", 3, false, unseen,
+                  "COM3 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash + "belegt (von einem anderen Programm)" +
+                      Dash + "Pseudo-Terminal"},
+             Case{"no permission", 2, false, locked,
+                  "COM2 = /dev/ttyS1" + Dash + "kein Zugriff: Ihr Benutzer ist nicht in der Gruppe \x84" "dialout\x93" +
+                      Dash + "eingebaute Schnittstelle"},
+             Case{"no entry", 6, false, noEntry, "COM6" + Dash + "kein Eintrag"},
+             Case{"a link to nothing", 7, false, dangling,
+                  "COM7 = /dev/ttyUSB3 (\xFC" "ber dosdevices/com5)" + Dash + "Ger\xE4t fehlt"},
+             Case{"not a port", 8, false, file,
+                  "COM8 = /home/user/x (\xFC" "ber dosdevices/com5)" + Dash + "kein serieller Anschluss"},
+             Case{"Windows, which keeps no reason", 1, false, windows,
+                  "COM1 = \\Device\\Serial0" + Dash + "l\xE4sst sich nicht \xF6" "ffnen" + Dash +
+                      "Kommunikationsanschluss (COM1)"},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DetailsText(c.port, c.available, c.facts), c.line);
+    }
+}
+
+// After a real sweep through the stand-in, on pseudo-terminals and links the test makes.
+class Details : public ::testing::Test {
+protected:
+    Details()
+    {
+        CloseHandle(PortHandle);
+        PortHandle = 0;
+        std::ofstream(prefix.Root() / "a-file") << "x";
+    }
+    ~Details() override
+    {
+        CloseHandle(PortHandle);
+        PortHandle = 0;
+    }
+
+    static std::string Via(int n) { return " (\xFC" "ber dosdevices/com" + std::to_string(n) + ")"; }
+    static std::string NameOf(pid_t pid)
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(in, name);
+        return name;
+    }
+
+    WinePrefix prefix;
+    PseudoTerminal free1, held, flagged, free8;
+};
+
+TEST_F(Details, EachPortSaysWhyAfterASweep)
+{
+    prefix.Link(1, free1.SlavePath());
+    prefix.Link(2, held.SlavePath());
+    prefix.Link(4, prefix.Root() / "no-such-device");
+    prefix.Link(5, prefix.Root() / "a-file");
+    prefix.Link(6, flagged.SlavePath());
+    prefix.Link(8, free8.SlavePath());
+    HolderProcess holder(held.SlavePath(), HoldMode::PlainOpen);
+    ASSERT_TRUE(holder.Holding());
+    ASSERT_TRUE(LeaveExclusiveFlag(flagged.SlavePath()));
+
+    bool available[8];
+    for (BYTE port = 1; port <= 8; ++port)
+        available[port - 1] = PortAvailable(port) != FALSE;
+    const std::string pty = Dash + "Pseudo-Terminal";
+    const std::string expected[8] = {
+        "COM1 = " + free1.SlavePath() + Via(1) + pty,
+        "COM2 = " + held.SlavePath() + Via(2) + Dash + "belegt von " + NameOf(holder.Pid()) + " (PID " +
+            std::to_string(holder.Pid()) + ")" + pty,
+        "COM3" + Dash + "kein Eintrag",
+        "COM4 = " + (prefix.Root() / "no-such-device").string() + Via(4) + Dash + "Ger\xE4t fehlt",
+        "COM5 = " + (prefix.Root() / "a-file").string() + Via(5) + Dash + "kein serieller Anschluss",
+        "COM6 = " + flagged.SlavePath() + Via(6) + Dash + "belegt (von einem anderen Programm)" + pty,
+        "COM7" + Dash + "kein Eintrag",
+        "COM8 = " + free8.SlavePath() + Via(8) + pty,
+    };
+    for (BYTE port = 1; port <= 8; ++port) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(PortDetails(port, available[port - 1]), expected[port - 1]);
+    }
+    ClearExclusiveFlag(flagged.SlavePath());
+}
+
+TEST_F(Details, APortThisUserMayNotOpenNamesTheGroupThatMay)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to try the ports as another user";
+    const group *dialout = getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    // The prefix as a user's own: searchable by the user the test becomes.
+    std::filesystem::permissions(prefix.Root(), std::filesystem::perms(0755));
+    std::filesystem::permissions(prefix.DosDevices(), std::filesystem::perms(0755));
+    prefix.Link(1, free1.SlavePath());
+    prefix.Link(2, held.SlavePath());
+    ASSERT_EQ(chown(free1.SlavePath().c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(chmod(free1.SlavePath().c_str(), 0660), 0);
+    ASSERT_EQ(chown(held.SlavePath().c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(chmod(held.SlavePath().c_str(), 0600), 0);
+
+    const std::string lines[2] = {
+        "COM1 = " + free1.SlavePath() + Via(1) + Dash + "kein Zugriff: Ihr Benutzer ist nicht in der Gruppe \x84" "dialout\x93" +
+            Dash + "Pseudo-Terminal",
+        "COM2 = " + held.SlavePath() + Via(2) + Dash + "kein Zugriff" + Dash + "Pseudo-Terminal",
+    };
+    const int status = RunInChild([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            return 2;
+        int wrong = 0;
+        for (BYTE port = 1; port <= 2; ++port) {
+            const bool available = PortAvailable(port) != FALSE;
+            const std::string line = PortDetails(port, available);
+            if (available || line != lines[port - 1]) {
+                std::fprintf(stderr, "COM%d: %s\n", port, line.c_str());
+                ++wrong;
+            }
+        }
+        return wrong;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(Details, NothingIsToldOfAPortNotYetProbed)
+{
+    TPortFacts facts = GetPortFacts(200);
+    EXPECT_EQ(facts.Outcome, poUnknown);
+    EXPECT_TRUE(facts.Device.empty());
+}
+
+}  // namespace
