@@ -33,14 +33,23 @@ std::string AdapterText(const TPortFacts &Facts)
     return Facts.Product;
 }
 
+// The first few holders by name; a port many processes share stays one line.
+const std::size_t HoldersNamed = 3;
+
 std::string HoldersText(const TPortFacts &Facts)
 {
-    std::string Text;
-    for (const TPortHolder &Holder : Facts.Holders) {
-        Text += Text.empty() ? "belegt von " : ", ";
+    if (Facts.Holders.empty())
+        return "belegt (von einem anderen Programm)";
+    std::string Text = "belegt von ";
+    for (std::size_t i = 0; i < Facts.Holders.size() && i < HoldersNamed; ++i) {
+        const TPortHolder &Holder = Facts.Holders[i];
+        if (i > 0)
+            Text += ", ";
         Text += (Holder.Name.empty() ? "Prozess" : Holder.Name) + " (PID " + std::to_string(Holder.Pid) + ")";
     }
-    return Text.empty() ? "belegt (von einem anderen Programm)" : Text;
+    if (Facts.Holders.size() > HoldersNamed)
+        Text += " und " + std::to_string(Facts.Holders.size() - HoldersNamed) + " weiteren";
+    return Text;
 }
 
 std::string ReasonText(const TPortFacts &Facts)

@@ -44,6 +44,9 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
     TPortFacts held = facts(poInUse, pkUsb);
     held.Product = "FT232R USB UART";
     held.Holders = {{4711, "minicom"}, {42, ""}};
+    TPortFacts crowd = facts(poInUse, pkPseudoTerminal);
+    for (int pid = 100; pid < 110; ++pid)
+        crowd.Holders.push_back({pid, "cat"});
     TPortFacts unseen = facts(poInUse, pkPseudoTerminal);
     TPortFacts locked = facts(poNoAccess, pkBuiltIn);
     locked.Device = "/dev/ttyS1";
@@ -77,6 +80,9 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
              Case{"held by programs the scan named", 3, false, held,
                   "COM3 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash +
                       "belegt von minicom (PID 4711), Prozess (PID 42)" + Dash + "FT232R USB UART"},
+             Case{"held by many: the first three named", 4, false, crowd,
+                  "COM4 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash +
+                      "belegt von cat (PID 100), cat (PID 101), cat (PID 102) und 7 weiteren" + Dash + "Pseudo-Terminal"},
              Case{"held by a program the scan cannot see", 3, false, unseen,
                   "COM3 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash + "belegt (von einem anderen Programm)" +
                       Dash + "Pseudo-Terminal"},
