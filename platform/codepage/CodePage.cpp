@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -48,11 +49,19 @@ private:
     iconv_t cd_;
 };
 
+// The bytes one '?' stands for: a whole character that Windows-1252 lacks,
+// or a single byte that starts no well-formed character, so that what
+// follows a stray byte is kept.
 std::size_t Utf8SequenceLength(std::string_view s)
 {
     auto lead = static_cast<unsigned char>(s.front());
-    std::size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    return std::max<std::size_t>(1, std::min(n, s.size()));
+    const std::size_t n = lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF5 ? 4 : 1;
+    if (n > s.size())
+        return 1;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+            return 1;
+    return n;
 }
 
 }  // namespace
