@@ -47,8 +47,11 @@ std::string HoldersText(const TPortFacts &Facts)
             Text += ", ";
         Text += (Holder.Name.empty() ? "Prozess" : Holder.Name) + " (PID " + std::to_string(Holder.Pid) + ")";
     }
-    if (Facts.Holders.size() > HoldersNamed)
-        Text += " und " + std::to_string(Facts.Holders.size() - HoldersNamed) + " weiteren";
+    const std::size_t Others = Facts.Holders.size() > HoldersNamed ? Facts.Holders.size() - HoldersNamed : 0;
+    if (Others == 1)
+        Text += " und einem weiteren";
+    else if (Others > 1)
+        Text += " und " + std::to_string(Others) + " weiteren";
     return Text;
 }
 

@@ -124,6 +124,12 @@ bool RecentHolders::InBurst(Clock::time_point now) const
     return index_ && now - lastCallEnded_ < Gap && now - scanEnded_ < Lifetime;
 }
 
+void RecentHolders::CallStarted()
+{
+    if (index_ && !InBurst(now_()))
+        index_.reset();
+}
+
 const HolderIndex &RecentHolders::BeforeOpen(pid_t self, const std::string &target, dev_t device)
 {
     const bool reuse = InBurst(now_()) && scannedBy_ == self && index_->Covers(target) &&

@@ -68,6 +68,9 @@ public:
     const HolderIndex &BeforeOpen(pid_t self, const std::string &target, dev_t device);
     // The look after claiming: a new scan, then kept.
     const HolderIndex &Fresh(pid_t self, const std::string &target, dev_t device);
+    // Marks the start of a CreateFileA call: one after the gap begins a new
+    // burst, also when it makes no look itself (a missing port).
+    void CallStarted();
     // Marks the end of a CreateFileA call.
     void CallEnded() { lastCallEnded_ = now_(); }
 

@@ -67,6 +67,38 @@ std::string NameOf(const char *selfLink)
                : std::string();
 }
 
+// Where a path that could not be opened leads: whether the name itself is
+// there, and the end of its chain of links (the part that is missing).
+// Only names are read, nothing is opened.
+void NoteWhereItLeads(const std::filesystem::path &path, ClaimNote &note)
+{
+    struct stat st;
+    note.nameError = lstat(path.c_str(), &st) == 0 ? 0 : errno;
+    if (note.nameError != 0 || !S_ISLNK(st.st_mode))
+        return;
+    std::filesystem::path at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code error;
+        const std::filesystem::path link = std::filesystem::read_symlink(at, error);
+        if (error)
+            return;
+        at = (link.is_absolute() ? link : at.parent_path() / link).lexically_normal();
+        note.file = at.string();
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return;
+    }
+}
+
+// The program name of a process, read while it holds the port: a PID given
+// to another program later must not be named.
+std::string ProgramName(pid_t pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 ClaimReason OpenFailure(int error)
 {
     switch (error) {
@@ -91,7 +123,7 @@ ClaimReason OpenFailure(int error)
 // Ends a call of the burst however it ends.
 class CallEnd {
 public:
-    explicit CallEnd(RecentHolders &holders) : holders_(holders) {}
+    explicit CallEnd(RecentHolders &holders) : holders_(holders) { holders_.CallStarted(); }
     ~CallEnd() { holders_.CallEnded(); }
     CallEnd(const CallEnd &) = delete;
     CallEnd &operator=(const CallEnd &) = delete;
@@ -145,6 +177,7 @@ std::optional<ExclusivePort> SerialPorts::ClaimNow(const std::filesystem::path &
     Fd target(open(path.c_str(), O_PATH | O_CLOEXEC));
     if (!target.Valid()) {
         note.reason = OpenFailure(errno);
+        NoteWhereItLeads(path, note);
         return std::nullopt;
     }
     char selfLink[32];
@@ -158,6 +191,7 @@ std::optional<ExclusivePort> SerialPorts::ClaimNow(const std::filesystem::path &
     }
     note.device = S_ISCHR(st.stx_mode) ? DeviceOf(st) : 0;
     note.mode = st.stx_mode & 07777u;
+    note.owner = st.stx_uid;
     note.group = st.stx_gid;
     // Opening some devices has effects of its own: judge before opening.
     note.reason = ClaimReason::NotSerialTerminal;
@@ -171,6 +205,9 @@ std::optional<ExclusivePort> SerialPorts::ClaimNow(const std::filesystem::path &
     // Look before opening: our open would raise the modem lines of a port in use.
     auto inUse = [&](const HolderIndex &index) {
         note.holders = index.Holders(note.device);
+        note.holderNames.clear();
+        for (pid_t holder : note.holders)
+            note.holderNames.push_back(ProgramName(holder));
         note.reason = !index.Complete() ? ClaimReason::LookFailed : ClaimReason::InUse;
         return !index.Complete() || !note.holders.empty();
     };

@@ -60,8 +60,11 @@ struct ClaimNote {
     ClaimReason reason = ClaimReason::Missing;
     dev_t device = 0;           // 0 when the path led to no file
     std::vector<pid_t> holders; // the processes the deciding scan saw holding the device
-    std::string file;           // the file the path led to, as the kernel names it
-    unsigned mode = 0, group = 0;  // its permission bits and group
+    std::vector<std::string> holderNames;  // their program names, read as they were seen
+    std::string file;           // the file the path led to, as the kernel names it; for a
+                                // path that led nowhere, where its links end
+    int nameError = 0;          // lstat of the path itself: 0 when the name is there
+    unsigned mode = 0, owner = 0, group = 0;  // the file's permission bits, owner and group
 };
 
 // The serial ports of this machine as COM ports, with what the last look at

@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+
 
 namespace {
 
@@ -29,15 +29,6 @@ std::string Ansi(const std::string &Utf8)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '?';
     return Text;
-}
-
-std::string HolderName(pid_t Pid)
-{
-    std::ifstream In("/proc/" + std::to_string(Pid) + "/comm");
-    std::string Name((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    if (!Name.empty() && Name.back() == '\n')
-        Name.pop_back();
-    return Ansi(Name);
 }
 
 bool InGroup(gid_t Group)
@@ -63,10 +54,12 @@ std::string GroupName(gid_t Group)
 }
 
 // The group that may open a device this user may not: only when the group
-// could read and write it and the user is not in it.
+// could read and write it and the user is not in it (nor the owner, whose
+// own bits count instead).
 std::string MissingGroup(const kernel32::ClaimNote &Note)
 {
-    if ((Note.mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) || InGroup(Note.group))
+    if ((Note.mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) || geteuid() == Note.owner ||
+        InGroup(Note.group))
         return {};
     return GroupName(Note.group);
 }
@@ -76,14 +69,12 @@ TPortOutcome OutcomeOf(const kernel32::ComAttempt &Attempt)
     switch (Attempt.note.reason) {
     case ClaimReason::Claimed:
         return poOpened;
-    case ClaimReason::Missing: {
+    case ClaimReason::Missing:
         // A dosdevices entry that is not there at all is no entry; one whose
         // link leads nowhere names a device that is missing.
-        struct stat Link;
-        if (Attempt.target.source == ComSource::DosDevices && lstat(Attempt.target.path->c_str(), &Link) != 0)
+        if (Attempt.target.source == ComSource::DosDevices && Attempt.note.nameError != 0)
             return poNoEntry;
         return poMissing;
-    }
     case ClaimReason::NotSerialTerminal:
         return poNotAPort;
     case ClaimReason::NoHardware:
@@ -91,6 +82,11 @@ TPortOutcome OutcomeOf(const kernel32::ComAttempt &Attempt)
     case ClaimReason::InUse:
         return poInUse;
     case ClaimReason::NotPermitted:
+        // Refused before the name itself could be seen: the folder of COM
+        // names may not be searched, whatever it holds.
+        if (Attempt.target.source == ComSource::DosDevices &&
+            (Attempt.note.nameError == EACCES || Attempt.note.nameError == EPERM))
+            return poNoPrefix;
         return poNoAccess;
     case ClaimReason::LookFailed:
         return poLookFailed;
@@ -100,16 +96,13 @@ TPortOutcome OutcomeOf(const kernel32::ComAttempt &Attempt)
     return poFailed;
 }
 
-// The file the name led to; for a link that leads nowhere, what it says.
+// The file the name led to; for links that lead nowhere, where they end,
+// as the attempt found them.
 std::string DeviceOf(const kernel32::ComAttempt &Attempt)
 {
     if (!Attempt.note.file.empty())
         return Ansi(Attempt.note.file);
-    std::error_code Error;
-    const std::filesystem::path Link = std::filesystem::read_symlink(*Attempt.target.path, Error);
-    if (Error)
-        return Attempt.target.source == ComSource::Numbering ? Ansi(Attempt.target.path->string()) : std::string();
-    return Ansi((Link.is_absolute() ? Link : Attempt.target.path->parent_path() / Link).lexically_normal().string());
+    return Attempt.target.source == ComSource::Numbering ? Ansi(Attempt.target.path->string()) : std::string();
 }
 
 void ReadOrigin(dev_t Device, TPortFacts &Facts)
@@ -154,13 +147,15 @@ TPortFacts GetPortFacts(unsigned Number)
         return Facts;
     }
     Facts.Outcome = OutcomeOf(*Attempt);
-    if (Facts.Outcome == poNoEntry)
+    if (Facts.Outcome == poNoEntry || Facts.Outcome == poNoPrefix)
         return Facts;
     if (Attempt->target.source == ComSource::DosDevices)
         Facts.Via = "dosdevices/" + Ansi(Attempt->target.path->filename().string());
     Facts.Device = DeviceOf(*Attempt);
-    for (pid_t Pid : Attempt->note.holders)
-        Facts.Holders.push_back({static_cast<int>(Pid), HolderName(Pid)});
+    const kernel32::ClaimNote &Note = Attempt->note;
+    for (std::size_t i = 0; i < Note.holders.size(); ++i)
+        Facts.Holders.push_back({static_cast<int>(Note.holders[i]),
+                                 i < Note.holderNames.size() ? Ansi(Note.holderNames[i]) : std::string()});
     if (Facts.Outcome == poNoAccess)
         Facts.Group = MissingGroup(Attempt->note);
     if (Attempt->note.device != 0)

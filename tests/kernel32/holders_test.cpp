@@ -295,10 +295,18 @@ struct FakeMachine {
     // One call of CreateFileA: the look before opening, and the fresh one when it claims.
     void Call(dev_t device, bool claims)
     {
+        recent.CallStarted();
         recent.BeforeOpen(1, "/dev/pts/1", device);
         if (claims)
             recent.Fresh(1, "/dev/pts/1", device);
         now += 1ms;
+        recent.CallEnded();
+    }
+    // A call for a port that is missing: no look at all.
+    void LooklessCall()
+    {
+        recent.CallStarted();
+        now += 10us;
         recent.CallEnded();
     }
 };
@@ -309,15 +317,20 @@ TEST(HolderBurst, TheKeptIndexServesOnlyTheCallsOfOneBurst)
         const char *what;
         std::chrono::microseconds pause;  // between the first call's end and the second call
         unsigned scans;                   // for two ports, the first claimed
+        bool missingBetween = false;      // the second call comes right after one for a missing port
     };
     for (const Case &c : {Case{"the next port of a sweep", 10us, 2},
                           Case{"just inside the gap", kernel32::RecentHolders::Gap - 1us, 2},
                           Case{"a pause as long as the gap", kernel32::RecentHolders::Gap, 3},
-                          Case{"a second click", 300ms, 3}}) {
+                          Case{"a second click", 300ms, 3},
+                          Case{"a missing port between two of a sweep", 10us, 2, true},
+                          Case{"a second click whose sweep begins at a missing port", 300ms, 3, true}}) {
         SCOPED_TRACE(c.what);
         FakeMachine machine;
         machine.Call(makedev(136, 1), true);
         machine.now += c.pause;
+        if (c.missingBetween)
+            machine.LooklessCall();
         machine.Call(makedev(136, 2), false);
         EXPECT_EQ(machine.recent.Scans(), c.scans);
     }

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 using namespace testsupport;
 
@@ -47,6 +49,8 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
     TPortFacts crowd = facts(poInUse, pkPseudoTerminal);
     for (int pid = 100; pid < 110; ++pid)
         crowd.Holders.push_back({pid, "cat"});
+    TPortFacts four = crowd;
+    four.Holders.resize(4);
     TPortFacts unseen = facts(poInUse, pkPseudoTerminal);
     TPortFacts locked = facts(poNoAccess, pkBuiltIn);
     locked.Device = "/dev/ttyS1";
@@ -83,6 +87,9 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
              Case{"held by many: the first three named", 4, false, crowd,
                   "COM4 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash +
                       "belegt von cat (PID 100), cat (PID 101), cat (PID 102) und 7 weiteren" + Dash + "Pseudo-Terminal"},
+             Case{"held by four: the fourth counted in words", 4, false, four,
+                  "COM4 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash +
+                      "belegt von cat (PID 100), cat (PID 101), cat (PID 102) und einem weiteren" + Dash + "Pseudo-Terminal"},
              Case{"held by a program the scan cannot see", 3, false, unseen,
                   "COM3 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash + "belegt (von einem anderen Programm)" +
                       Dash + "Pseudo-Terminal"},
@@ -111,6 +118,9 @@ protected:
         CloseHandle(PortHandle);
         PortHandle = 0;
         std::ofstream(prefix.Root() / "a-file") << "x";
+        // A sweep of its own: calls that follow the last test's within 50 ms
+        // would belong to its sweep and use what its scan found.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
     ~Details() override
     {
@@ -165,6 +175,41 @@ TEST_F(Details, EachPortSaysWhyAfterASweep)
     ClearExclusiveFlag(flagged.SlavePath());
 }
 
+// The hint tells what the sweep found, not what came after it.
+TEST_F(Details, AfterTheSweepNothingChangesWhatTheHintsSay)
+{
+    const std::filesystem::path missing = prefix.Root() / "no-such-device";
+    prefix.Link(1, prefix.Root() / "hop");
+    std::filesystem::create_symlink(missing, prefix.Root() / "hop");
+    prefix.Link(2, held.SlavePath());
+    prefix.Link(4, missing);
+    prefix.Link(7, missing);
+    std::optional<HolderProcess> holder(std::in_place, held.SlavePath(), HoldMode::PlainOpen);
+    ASSERT_TRUE(holder->Holding());
+    const pid_t pid = holder->Pid();
+    const std::string name = NameOf(pid);
+
+    bool available[8];
+    for (BYTE port = 1; port <= 8; ++port)
+        available[port - 1] = PortAvailable(port) != FALSE;
+    holder.reset();              // the holder ends; its PID may go to another program
+    prefix.Link(4, free8.SlavePath());  // the missing device's link now leads to a free port
+    prefix.Unlink(7);            // the link to nothing is removed
+
+    struct Case {
+        BYTE port;
+        std::string line;
+    };
+    for (const Case &c : {Case{1, "COM1 = " + missing.string() + Via(1) + Dash + "Ger\xE4t fehlt"},
+                          Case{2, "COM2 = " + held.SlavePath() + Via(2) + Dash + "belegt von " + name + " (PID " +
+                                      std::to_string(pid) + ")" + Dash + "Pseudo-Terminal"},
+                          Case{4, "COM4 = " + missing.string() + Via(4) + Dash + "Ger\xE4t fehlt"},
+                          Case{7, "COM7 = " + missing.string() + Via(7) + Dash + "Ger\xE4t fehlt"}}) {
+        SCOPED_TRACE(int(c.port));
+        EXPECT_EQ(PortDetails(c.port, available[c.port - 1]), c.line);
+    }
+}
+
 TEST_F(Details, APortThisUserMayNotOpenNamesTheGroupThatMay)
 {
     if (geteuid() != 0)
@@ -180,27 +225,40 @@ TEST_F(Details, APortThisUserMayNotOpenNamesTheGroupThatMay)
     ASSERT_EQ(chmod(free1.SlavePath().c_str(), 0660), 0);
     ASSERT_EQ(chown(held.SlavePath().c_str(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(chmod(held.SlavePath().c_str(), 0600), 0);
+    // The user's own device, only the group may use it: the group would not help.
+    prefix.Link(3, free8.SlavePath());
+    ASSERT_EQ(chown(free8.SlavePath().c_str(), 65534, dialout->gr_gid), 0);
+    ASSERT_EQ(chmod(free8.SlavePath().c_str(), 0060), 0);
 
-    const std::string lines[2] = {
+    const std::string lines[3] = {
         "COM1 = " + free1.SlavePath() + Via(1) + Dash + "kein Zugriff: Ihr Benutzer ist nicht in der Gruppe \x84" "dialout\x93" +
             Dash + "Pseudo-Terminal",
         "COM2 = " + held.SlavePath() + Via(2) + Dash + "kein Zugriff" + Dash + "Pseudo-Terminal",
+        "COM3 = " + free8.SlavePath() + Via(3) + Dash + "kein Zugriff" + Dash + "Pseudo-Terminal",
     };
-    const int status = RunInChild([&] {
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-            return 2;
-        int wrong = 0;
-        for (BYTE port = 1; port <= 2; ++port) {
-            const bool available = PortAvailable(port) != FALSE;
-            const std::string line = PortDetails(port, available);
-            if (available || line != lines[port - 1]) {
-                std::fprintf(stderr, "COM%d: %s\n", port, line.c_str());
-                ++wrong;
+    auto asNobody = [](BYTE ports, const std::string *expected) {
+        return RunInChild([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                return 2;
+            int wrong = 0;
+            for (BYTE port = 1; port <= ports; ++port) {
+                const bool available = PortAvailable(port) != FALSE;
+                const std::string line = PortDetails(port, available);
+                if (available || line != expected[port - 1]) {
+                    std::fprintf(stderr, "COM%d: %s\n", port, line.c_str());
+                    ++wrong;
+                }
             }
-        }
-        return wrong;
-    });
-    EXPECT_EQ(status, 0);
+            return wrong;
+        });
+    };
+    EXPECT_EQ(asNobody(3, lines), 0);
+
+    // A folder of COM names the user may not search hides every entry in it.
+    std::filesystem::permissions(prefix.DosDevices(), std::filesystem::perms(0700));
+    const std::string hidden = Dash + "kein Zugriff auf die COM-Namen des Wine-Verzeichnisses";
+    const std::string unseen[2] = {"COM1" + hidden, "COM2" + hidden};
+    EXPECT_EQ(asNobody(2, unseen), 0);
 }
 
 TEST_F(Details, NothingIsToldOfAPortNotYetProbed)
