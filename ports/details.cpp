@@ -4,6 +4,18 @@ namespace {
 
 const std::string Dash = " \x96 ";  // an en dash, in Windows-1252
 
+// A path too long for one line keeps its start and, above all, its end (the
+// device's own name); the middle gives way to an ellipsis.
+const std::size_t PathShown = 80;
+
+std::string ShortPath(const std::string &Path)
+{
+    if (Path.size() <= PathShown)
+        return Path;
+    const std::size_t Head = PathShown / 3;
+    return Path.substr(0, Head) + "\x85" + Path.substr(Path.size() - (PathShown - Head - 1));
+}
+
 std::string AdapterText(const TPortFacts &Facts)
 {
     std::string Text;
@@ -96,7 +108,7 @@ std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Fact
 {
     std::string Text = "COM" + std::to_string(Port);
     if (!Facts.Device.empty())
-        Text += " = " + Facts.Device;
+        Text += " = " + ShortPath(Facts.Device);
     if (!Facts.Via.empty())
         Text += " (\xFC" "ber " + Facts.Via + ")";
     if (!Available)

@@ -5,6 +5,10 @@
 #include "QtConvert.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -95,6 +99,38 @@ TEST_F(MainWindow, AShownHintIsTheTooltipAndTheDescriptionAsPlainText)
     EXPECT_FALSE(Form1->Image1->ShowHint());
     EXPECT_TRUE(QtWidget(*Form1->Image1)->toolTip().isEmpty());
     EXPECT_EQ(Accessible(Form1->Image1)->text(QAccessible::Name), "Portlotse-Werkstatt");
+}
+
+// A hint shows on one line; one wider than the screen wraps and stays on it.
+TEST_F(MainWindow, AShownHintFitsTheScreen)
+{
+    Show();
+    QWidget *field = QtWidget(*Form1->Edit1);
+    const QRect screen = field->screen()->availableGeometry();
+    std::string many = "COM1 = /dev/pts/3 \x96 belegt von";
+    while (QFontMetrics(QToolTip::font()).horizontalAdvance(ToQString(AnsiString(many))) < 2 * screen.width())
+        many += " cat (PID 4711),";
+    struct Case {
+        const char *what;
+        std::string hint;
+        bool oneLine;
+    };
+    for (const Case &c : {Case{"a hint of a usual length", "COM1 = /dev/pts/3 (\xFC" "ber dosdevices/com1) \x96 Pseudo-Terminal", true},
+                          Case{"a hint twice as wide as the screen", many, false}}) {
+        SCOPED_TRACE(c.what);
+        Form1->Edit1->SetHint(AnsiString(c.hint));
+        QToolTip::showText(field->mapToGlobal(QPoint(4, 4)), field->toolTip(), field);
+        QWidget *tip = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                tip = top;
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(screen.contains(tip->geometry())) << "the hint runs off the screen";
+        const int line = QFontMetrics(tip->font()).height();
+        EXPECT_EQ(tip->height() < 2 * line, c.oneLine);
+        QToolTip::hideText();
+    }
+    Form1->Edit1->SetHint("");
 }
 
 TEST_F(MainWindow, TheFieldsMenuIsGerman)

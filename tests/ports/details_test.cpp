@@ -62,6 +62,8 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
     dangling.Device = "/dev/ttyUSB3";
     TPortFacts file = facts(poNotAPort, pkUnknown);
     file.Device = "/home/user/x";
+    TPortFacts deep = facts(poMissing, pkUnknown);
+    deep.Device = "/home/user/" + std::string(3000, 'L') + "/ttyUSB7";
     TPortFacts windows;  // what Windows tells of a port that did not open
     windows.Device = "\\Device\\Serial0";
     windows.Kind = pkBuiltIn;
@@ -101,6 +103,9 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
                   "COM7 = /dev/ttyUSB3 (\xFC" "ber dosdevices/com5)" + Dash + "Ger\xE4t fehlt"},
              Case{"not a port", 8, false, file,
                   "COM8 = /home/user/x (\xFC" "ber dosdevices/com5)" + Dash + "kein serieller Anschluss"},
+             Case{"a path too long for a line: its middle elided, its end kept", 7, false, deep,
+                  "COM7 = /home/user/" + std::string(15, 'L') + "\x85" + std::string(45, 'L') + "/ttyUSB7 (\xFC" "ber dosdevices/com5)" +
+                      Dash + "Ger\xE4t fehlt"},
              Case{"Windows, which keeps no reason", 1, false, windows,
                   "COM1 = \\Device\\Serial0" + Dash + "l\xE4sst sich nicht \xF6" "ffnen" + Dash +
                       "Kommunikationsanschluss (COM1)"},

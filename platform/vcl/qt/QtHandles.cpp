@@ -2,7 +2,27 @@
 
 #include "QtConvert.h"
 
+#include <QFontMetrics>
+#include <QScreen>
+#include <QToolTip>
+
 #include <array>
+
+namespace {
+
+// Plain text, on one line as the classic hint shows it; only a hint wider
+// than the screen wraps between its words. An adapter's own name must not
+// be taken for markup.
+QString HintMarkup(const QString &Hint, const QWidget &Widget)
+{
+    const QScreen *screen = Widget.screen();
+    const int room = screen ? screen->availableGeometry().width() * 9 / 10 : 0;
+    const bool fits = QFontMetrics(QToolTip::font()).horizontalAdvance(Hint) <= room;
+    return QStringLiteral("<p style='white-space:%1'>").arg(fits ? "pre" : "pre-wrap") + Hint.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
+}  // namespace
 
 TQtHandle *QtHandle(const TControl &Control) { return static_cast<TQtHandle *>(Control.Handle()); }
 
@@ -39,11 +59,8 @@ void TQtHandle::Apply(TControl &Control, TWSChange What)
         widget->update();
         break;
     case TWSChange::Hint: {
-        // Plain text, on one line as the classic hint shows it: an adapter's
-        // own name must not be taken for markup, nor a path broken at a slash.
         const QString hint = Control.ShowHint() ? ToQString(Control.Hint()) : QString();
-        widget->setToolTip(hint.isEmpty() ? QString()
-                                          : "<p style='white-space:pre'>" + hint.toHtmlEscaped() + "</p>");
+        widget->setToolTip(hint.isEmpty() ? QString() : HintMarkup(hint, *widget));
         widget->setAccessibleDescription(hint);
         break;
     }
