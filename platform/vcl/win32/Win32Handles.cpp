@@ -10,9 +10,10 @@
 
 TWindowClass::TWindowClass(const WNDCLASSEXW &Class) : FName(Class.lpszClassName), FInstance(Class.hInstance)
 {
-    if (!RegisterClassExW(&Class))
-        throw Exception("cannot register the window class " + FromWide(FName).Bytes() + " (error " +
-                        std::to_string(GetLastError()) + ")");
+    if (!RegisterClassExW(&Class)) {
+        const DWORD Error = GetLastError();
+        throw Exception(Win32Failure("cannot register the window class " + FromWide(FName).Bytes(), Error));
+    }
 }
 
 TWindowClass::~TWindowClass() { UnregisterClassW(FName.c_str(), FInstance); }

@@ -37,7 +37,7 @@ HWND TooltipOf(HWND Tool, bool Make)
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
     if (!tooltip)
-        throw Exception("cannot make the window for hints (error " + std::to_string(GetLastError()) + ")");
+        throw Exception(Win32Failure("cannot make the window for hints", GetLastError()));
     // A long hint breaks into lines rather than running across the screen.
     HDC screen = GetDC(nullptr);
     const int width = MulDiv(480, GetDeviceCaps(screen, LOGPIXELSX), 96);

@@ -36,3 +36,8 @@ AnsiString FromWide(const std::wstring &Text)
         bytes += WideToAnsi(unit).value_or('?');
     return AnsiString(bytes);
 }
+
+std::string Win32Failure(const std::string &What, unsigned long Error)
+{
+    return Error == 0 ? What : What + " (error " + std::to_string(Error) + ")";
+}

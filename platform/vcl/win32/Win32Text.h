@@ -10,3 +10,6 @@ std::wstring ToWide(const AnsiString &Text);
 // Characters the code page cannot hold become '?'.
 AnsiString FromWide(const std::wstring &Text);
 std::optional<char> WideToAnsi(wchar_t Unit);
+// "what failed (error N)" for an error from GetLastError; without the number
+// where the system gave none.
+std::string Win32Failure(const std::string &What, unsigned long Error);

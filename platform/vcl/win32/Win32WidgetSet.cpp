@@ -83,7 +83,7 @@ TWin32WidgetSet::TWin32WidgetSet()
                                    GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                                    nullptr, nullptr, instance, nullptr);
     if (!FApplication)
-        throw Exception("cannot create the application's window (error " + std::to_string(GetLastError()) + ")");
+        throw Exception(Win32Failure("cannot create the application's window", GetLastError()));
     FScreen = GetDC(nullptr);
 }
 
@@ -224,7 +224,7 @@ void TWin32WidgetSet::Post(std::function<void()> Action)
     FPosted.push_back(std::move(Action));
     if (!PostMessageW(FApplication, RunPostedMessage, 0, 0)) {
         FPosted.pop_back();
-        throw Exception("cannot post to the message loop (error " + std::to_string(GetLastError()) + ")");
+        throw Exception(Win32Failure("cannot post to the message loop", GetLastError()));
     }
 }
 
