@@ -14,7 +14,6 @@
 
 #include <cerrno>
 
-
 namespace {
 
 using kernel32::ClaimReason;
