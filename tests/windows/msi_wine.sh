@@ -46,6 +46,8 @@ entries() {
     END { for (k in name) print k, version[k] }'
 }
 files() { (cd "$drive" && find . | sort); }
+# A process that has ended but is not yet reaped holds nothing.
+running() { [ -n "$1" ] && [ -e "/proc/$1" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
 install() { wine msiexec /i "$1" /qn; }
 
 code=$(property "$msi" ProductCode)
@@ -74,8 +76,12 @@ else
   pid=$(xdotool getwindowpid "$window" 2>/dev/null || true)
   started=$(tr '\0' '\n' 2>/dev/null </proc/"${pid:-0}"/cmdline | head -n 1 || true)
   [ "$started" = 'C:\Program Files\Portlotse\Portlotse.exe' ] || problem "the Start menu entry started '$started'"
+  # Closed, it ends: until then Windows Installer cannot remove the running
+  # exe. Without a window manager Wine waits 2 s for each window it hides,
+  # so the process outlives its windows by seconds.
   wine taskkill /im Portlotse.exe >/dev/null || true
-  for _ in $(seq 100); do xdotool search --name 'Portlotse [(]RS232' >/dev/null || break; sleep 0.2; done
+  for _ in $(seq 300); do running "$pid" || break; sleep 0.2; done
+  ! running "$pid" || problem "Portlotse.exe did not end within 60 s of being closed"
 fi
 
 # Upgrades: each package replaces the one installed; an older one is refused.
