@@ -1,6 +1,8 @@
 // Who else has a terminal device open, found the way fuser finds it.
 #pragma once
 
+#include "process_look.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -16,7 +18,9 @@ namespace kernel32 {
 // One pass over /proc: every process but `self` that has a descriptor on a
 // character device, indexed by device number. Descriptors are judged as
 // MayNameDevice says, by the device number the kernel already knows, so no
-// file system is asked; processes of other users are visible only to root.
+// file system is asked (but for the files an io_uring ring names, looked up
+// with a deadline); O_PATH descriptors on devices `mayBePort` names hold
+// nothing; processes of other users are visible only to root.
 // The walk is split over the cores this process may run on, each worker
 // taking the next few PIDs, and merged into one index.
 class HolderIndex {
@@ -24,21 +28,26 @@ public:
     HolderIndex() = default;
 
     // Throws std::system_error when /proc cannot be read at all.
-    static HolderIndex Scan(pid_t self, const std::string &askedTarget);
+    static HolderIndex Scan(pid_t self, const std::string &askedTarget, const MayBePort &mayBePort = {});
 
     // Whether the scan looked at descriptors whose link reads `target`.
     bool Covers(std::string_view target) const;
     // False when some process could not be looked at for a reason other than
     // being gone or another user's: then no device can be called free.
     bool Complete() const { return complete_; }
-    bool Held(dev_t device) const { return holders_.contains(device); }
-    // The processes holding `device`; empty when none was seen.
-    std::vector<pid_t> Holders(dev_t device) const;
+    // The processes holding `device`; empty when none was seen. With an
+    // `instance` (a pseudo-terminal's devpts), only holders of a file on that
+    // file system or on one not known: another instance's pts/N is another terminal.
+    std::vector<pid_t> Holders(dev_t device, dev_t instance = 0) const;
 
 private:
+    struct Holder {
+        pid_t pid;
+        dev_t instance;
+    };
     std::string askedTarget_;
     bool complete_ = true;
-    std::unordered_map<dev_t, std::vector<pid_t>> holders_;
+    std::unordered_map<dev_t, std::vector<Holder>> holders_;
 };
 
 // How many workers a scan uses: the cores this process may run on.
@@ -60,7 +69,7 @@ public:
     static constexpr std::chrono::milliseconds Gap{50};
     static constexpr std::chrono::milliseconds Lifetime{1000};
 
-    explicit RecentHolders(Now now = Clock::now, Scanner scan = HolderIndex::Scan);
+    RecentHolders(Now now, Scanner scan);
 
     // The look before opening `device` (at `target`): the kept index when it
     // is of this burst, covers `target` and has not yet answered for
