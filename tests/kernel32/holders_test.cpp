@@ -82,6 +82,8 @@ TEST_F(Holders, EveryKindOfHolderMakesThePortRedInEverySweep)
         {"a bind mount whose link is 64 bytes", HoldMode::BoundElsewhere, DevicePathOfLength(64)},
         {"a bind mount whose link is 200 bytes", HoldMode::BoundElsewhere, DevicePathOfLength(200)},
         {"a bind mount whose link is 4000 bytes", HoldMode::BoundElsewhere, DevicePathOfLength(4000)},
+        {"an io_uring ring it was registered with, its descriptor closed", HoldMode::RingRegistered, {}},
+        {"an io_uring ring it was opened into", HoldMode::RingSlot, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +111,46 @@ TEST_F(Holders, EveryKindOfHolderMakesThePortRedInEverySweep)
         EXPECT_EQ(green, 0) << "the held port showed free in " << green << " of 20 sweeps";
         EXPECT_EQ(watch.Opens(), 0) << "the port in use was opened";
     }
+}
+
+TEST_F(Holders, WhatOpensNoTerminalOrAnotherOneLeavesThePortFreeInEverySweep)
+{
+    struct Case {
+        const char *what;
+        HoldMode mode;
+    };
+    for (const Case &c : {Case{"an O_PATH descriptor only", HoldMode::PathOnly},
+                          Case{"its twin in a devpts instance of a container", HoldMode::DevptsTwin}}) {
+        SCOPED_TRACE(c.what);
+        HolderProcess other(second.SlavePath(), c.mode);
+        if (!other.Holding() && c.mode == HoldMode::DevptsTwin)
+            GTEST_SKIP() << "a devpts instance of its own needs root and mount namespaces";
+        ASSERT_TRUE(other.Holding());
+        kernel32::SerialPorts ports;
+        int green = 0;
+        for (int sweep = 0; sweep < 20; ++sweep)
+            green += ports.Claim(Com(2)).has_value();
+        EXPECT_EQ(green, 20) << "the free port showed in use in " << 20 - green << " of 20 sweeps";
+    }
+}
+
+TEST_F(Holders, APortInADevptsInstanceIsFreeWhileItsTwinOnTheHostIsHeld)
+{
+    HolderProcess host(second.SlavePath(), HoldMode::PlainOpen);
+    ASSERT_TRUE(host.Holding());
+    const int green = RunInChild([&] {
+        const std::string twin = DevptsTwin(second.SlavePath());
+        if (twin.empty())
+            return 255;
+        kernel32::SerialPorts ports;
+        int claimed = 0;
+        for (int sweep = 0; sweep < 20; ++sweep)
+            claimed += ports.Claim(twin).has_value();
+        return claimed;
+    });
+    if (green == 255)
+        GTEST_SKIP() << "a devpts instance of its own needs root and mount namespaces";
+    EXPECT_EQ(green, 20) << "the container's free port showed in use in " << 20 - green << " of 20 sweeps";
 }
 
 TEST_F(Holders, AHolderBehindThousandsOfDescriptorsIsSeenWhileItIsStoppedAndContinued)
