@@ -1,5 +1,6 @@
 // The look at /proc for other holders of a port: nobody missed, no flag taken
 // over, nothing opened that was not judged, no hang, one scan serving a burst.
+#include "com_outcome.h"
 #include "port_holders.h"
 #include "process_look.h"
 #include "pseudo_terminal.h"
@@ -207,6 +208,60 @@ TEST_F(Holders, AStalledFileSystemUnderDevNeitherStallsTheSweepNorFoolsIt)
     EXPECT_NE(status, 1) << "the free port was not claimed";
     EXPECT_NE(status, 2) << "the port held through the stalled file system was not seen";
     EXPECT_EQ(status, 0);
+}
+
+TEST(StalledLookups, AFileSystemThatStopsAnsweringMakesOnlyItsPortsRedAndTheSweepEnds)
+{
+    StallingFolder stalled;
+    if (!stalled.Mounted())
+        GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
+    WinePrefix prefix;
+    PseudoTerminal free1, free2;
+    prefix.Link(1, free1.SlavePath());
+    prefix.Link(2, free2.SlavePath());
+    prefix.Link(3, stalled.Path() / "ttyUSB0");
+    using kernel32::ComOutcome;
+    const ComOutcome allStalled[8] = {ComOutcome::NoAnswer, ComOutcome::NoAnswer, ComOutcome::NoAnswer,
+                                      ComOutcome::NoAnswer, ComOutcome::NoAnswer, ComOutcome::NoAnswer,
+                                      ComOutcome::NoAnswer, ComOutcome::NoAnswer};
+    const ComOutcome com3Stalled[8] = {ComOutcome::Opened,  ComOutcome::Opened,  ComOutcome::NoAnswer,
+                                       ComOutcome::NoEntry, ComOutcome::NoEntry, ComOutcome::NoEntry,
+                                       ComOutcome::NoEntry, ComOutcome::NoEntry};
+    struct Case {
+        const char *what;
+        const char *prefix;  // WINEPREFIX; unset when empty
+        std::string home;
+        const ComOutcome *expected;
+    };
+    stalled.Stall();
+    for (const Case &c : {Case{"WINEPREFIX on it", stalled.Path().c_str(), "/root", allStalled},
+                          Case{"HOME on it, no WINEPREFIX", "", stalled.Path().string(), allStalled},
+                          Case{"COM3's link into it", prefix.Root().c_str(), "/root", com3Stalled}}) {
+        SCOPED_TRACE(c.what);
+        // In a child, so that a sweep that hangs is seen as one and ended,
+        // and so that its end, with a lookup still stuck, is seen to come.
+        const int wrong = RunInChildWithin([&] {
+            if (*c.prefix)
+                setenv("WINEPREFIX", c.prefix, 1);
+            else
+                unsetenv("WINEPREFIX");
+            setenv("HOME", c.home.c_str(), 1);
+            // Twice: the second sweep meets the lookup still stuck from the first.
+            for (int sweep = 0; sweep < 2; ++sweep) {
+                for (int port = 1; port <= 8; ++port) {
+                    HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
+                    CloseHandle(h);
+                    const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
+                    if (!attempt || attempt->outcome != c.expected[port - 1] ||
+                        (h != INVALID_HANDLE_VALUE) != (c.expected[port - 1] == ComOutcome::Opened))
+                        return port;
+                }
+            }
+            return 0;
+        }, 2s);
+        EXPECT_NE(wrong, -1) << "the sweeps, or the end of the process, hung on the stalled file system";
+        EXPECT_EQ(wrong, 0) << "COM" << wrong << " is not what it should be";
+    }
 }
 
 TEST_F(Holders, ATargetSwappedBetweenAPortAndABaitNeverGetsTheBaitOpened)

@@ -7,12 +7,14 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -91,6 +93,65 @@ StalledFsHolder::StalledFsHolder(const std::string &path)
 }
 
 StalledFsHolder::~StalledFsHolder() { Resume(); }
+
+StallingFolder::StallingFolder()
+{
+    char folder[] = "/tmp/portlotse-stalling-XXXXXX";
+    if (!mkdtemp(folder))
+        return;
+    path_ = folder;
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    server_ = fork();
+    if (server_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(ready[0]);
+        static fuse_operations operations{};
+        operations.init = Init;
+        operations.getattr = GetAttr;
+        operations.readdir = ReadDir;
+        char name[] = "portlotse-stalling-fs", option[] = "-o", options[] = "allow_other";
+        char *argv[] = {name, option, options, nullptr};
+        fuse_args args = FUSE_ARGS_INIT(3, argv);
+        fuse *filesystem = fuse_new(&args, &operations, sizeof operations, nullptr);
+        const char up = filesystem && fuse_mount(filesystem, folder) == 0;
+        if (write(ready[1], &up, 1) != 1 || !up)
+            _exit(1);
+        close(ready[1]);
+        fuse_loop(filesystem);
+        _exit(0);
+    }
+    close(ready[1]);
+    char up = 0;
+    mounted_ = server_ > 0 && read(ready[0], &up, 1) == 1 && up;
+    close(ready[0]);
+}
+
+StallingFolder::~StallingFolder()
+{
+    if (server_ > 0) {
+        kill(server_, SIGCONT);
+        kill(server_, SIGTERM);
+        int status = 0;
+        while (waitpid(server_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (!path_.empty()) {
+        umount2(path_.c_str(), MNT_DETACH);
+        rmdir(path_.c_str());
+    }
+}
+
+void StallingFolder::Stall()
+{
+    kill(server_, SIGSTOP);
+    int status = 0;
+    while (waitpid(server_, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+}
+
+void StallingFolder::Resume() { kill(server_, SIGCONT); }
 
 void StalledFsHolder::Stall()
 {
