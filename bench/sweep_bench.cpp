@@ -314,7 +314,7 @@ int main(int argc, char **argv)
         idle.Resize(static_cast<std::size_t>(n));
         std::vector<double> sweeps, toFuser, toScan, details;
         for (int i = 0; i < repetitions; ++i) {
-            // Each sweep is a burst of its own, as a user's click is.
+            // Each sweep is one of its own, as a user's click is.
             std::this_thread::sleep_for(std::chrono::milliseconds(80));
             bool available[8];
             const double sweep = MillisecondsOf([&] {

@@ -122,20 +122,20 @@ std::vector<pid_t> HolderIndex::Holders(dev_t device, dev_t instance) const
 
 RecentHolders::RecentHolders(Now now, Scanner scan) : now_(std::move(now)), scan_(std::move(scan)) {}
 
-bool RecentHolders::InBurst(Clock::time_point now) const
+bool RecentHolders::InSweep(Clock::time_point now) const
 {
     return index_ && now - lastCallEnded_ < Gap && now - scanEnded_ < Lifetime;
 }
 
 void RecentHolders::CallStarted()
 {
-    if (index_ && !InBurst(now_()))
+    if (index_ && !InSweep(now_()))
         index_.reset();
 }
 
 const HolderIndex &RecentHolders::BeforeOpen(pid_t self, const std::string &target, dev_t device)
 {
-    const bool reuse = InBurst(now_()) && scannedBy_ == self && index_->Covers(target) &&
+    const bool reuse = InSweep(now_()) && scannedBy_ == self && index_->Covers(target) &&
                        std::find(answered_.begin(), answered_.end(), device) == answered_.end();
     const HolderIndex &index = reuse ? *index_ : Scan(self, target);
     answered_.push_back(device);

@@ -53,10 +53,10 @@ private:
 // How many workers a scan uses: the cores this process may run on.
 unsigned ScanWorkers();
 
-// The index of the latest scan, kept for the calls of one burst: CreateFileA
-// calls that each start less than `Gap` after the previous one ended, within
-// `Lifetime` of the end of the scan. A sweep of COM1..COM8 is one burst; two
-// sweeps of a user are two. The look before opening may use it, once for
+// The index of the latest scan, kept for the calls of one sweep of COM1..COM8.
+// A sweep is told apart by its pace: CreateFileA calls that each start less
+// than `Gap` after the previous one ended, within `Lifetime` of the end of the
+// scan; a user's next click comes later and is a sweep of its own. The look before opening may use it, once for
 // each device: a device asked about again (a second probe of the same port)
 // gets a new scan, so that a holder that has gone since is not believed. The
 // look after claiming always scans afresh and keeps the result for the next
@@ -72,13 +72,13 @@ public:
     RecentHolders(Now now, Scanner scan);
 
     // The look before opening `device` (at `target`): the kept index when it
-    // is of this burst, covers `target` and has not yet answered for
+    // is of this sweep, covers `target` and has not yet answered for
     // `device`, else a new scan (then kept).
     const HolderIndex &BeforeOpen(pid_t self, const std::string &target, dev_t device);
     // The look after claiming: a new scan, then kept.
     const HolderIndex &Fresh(pid_t self, const std::string &target, dev_t device);
     // Marks the start of a CreateFileA call: one after the gap begins a new
-    // burst, also when it makes no look itself (a missing port).
+    // sweep, also when it makes no look itself (a missing port).
     void CallStarted();
     // Marks the end of a CreateFileA call.
     void CallEnded() { lastCallEnded_ = now_(); }
@@ -87,7 +87,7 @@ public:
     unsigned Scans() const { return scans_; }
 
 private:
-    bool InBurst(Clock::time_point now) const;
+    bool InSweep(Clock::time_point now) const;
     const HolderIndex &Scan(pid_t self, const std::string &target);
 
     Now now_;

@@ -73,7 +73,7 @@ struct ClaimNote {
 };
 
 // The serial ports of this machine as COM ports, with what the last look at
-// /proc found, so that one burst of calls costs one scan plus one per claim.
+// /proc found, so that one sweep costs one scan plus one per claim.
 class SerialPorts {
 public:
     explicit SerialPorts(MachineView view = {});

@@ -1,5 +1,5 @@
 // The look at /proc for other holders of a port: nobody missed, no flag taken
-// over, nothing opened that was not judged, no hang, one scan serving a burst.
+// over, nothing opened that was not judged, no hang, one scan serving a sweep.
 #include "com_outcome.h"
 #include "port_holders.h"
 #include "process_look.h"
@@ -408,7 +408,7 @@ struct FakeMachine {
     }
 };
 
-TEST(HolderBurst, TheKeptIndexServesOnlyTheCallsOfOneBurst)
+TEST(HolderSweep, TheKeptIndexServesOnlyTheCallsOfOneSweep)
 {
     struct Case {
         const char *what;
@@ -433,7 +433,7 @@ TEST(HolderBurst, TheKeptIndexServesOnlyTheCallsOfOneBurst)
     }
 }
 
-TEST(HolderBurst, ASweepMakesOneScanPlusOnePerClaimEvenWhenScansAreSlow)
+TEST(HolderSweep, ASweepMakesOneScanPlusOnePerClaimEvenWhenScansAreSlow)
 {
     for (auto scanTakes : {5ms, 400ms, 1500ms, 3000ms}) {
         SCOPED_TRACE(std::to_string(scanTakes.count()) + " ms a scan");
@@ -444,13 +444,13 @@ TEST(HolderBurst, ASweepMakesOneScanPlusOnePerClaimEvenWhenScansAreSlow)
         machine.Call(makedev(136, 2), true);
         machine.Call(makedev(136, 3), false);
         EXPECT_EQ(machine.recent.Scans(), 3u);
-        // The same port asked again in the same burst is looked at afresh.
+        // The same port asked again in the same sweep is looked at afresh.
         machine.Call(makedev(136, 3), false);
         EXPECT_EQ(machine.recent.Scans(), 4u);
     }
 }
 
-TEST(HolderBurst, CallsThatKeepComingNeverStretchAnIndexPastItsLifetime)
+TEST(HolderSweep, CallsThatKeepComingNeverStretchAnIndexPastItsLifetime)
 {
     FakeMachine machine;
     machine.Call(makedev(136, 1), true);
@@ -475,14 +475,14 @@ TEST_F(Holders, AHolderThatOpensBetweenTheIndexAndTheClaimIsSeen)
     }
 }
 
-TEST_F(Holders, AnIndexFromAnEarlierBurstIsNeverUsedBeforeOpening)
+TEST_F(Holders, AnIndexFromAnEarlierSweepIsNeverUsedBeforeOpening)
 {
     HANDLE h = OpenCom("COM1");
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
     HolderProcess holder(second.SlavePath(), HoldMode::PlainOpen);
     ASSERT_TRUE(holder.Holding());
-    std::this_thread::sleep_for(kernel32::RecentHolders::Gap + 20ms);  // the burst is over
+    std::this_thread::sleep_for(kernel32::RecentHolders::Gap + 20ms);  // the sweep is over
     OpenWatch watch;
     watch.Add(second.SlavePath());
     EXPECT_EQ(OpenCom("COM2"), INVALID_HANDLE_VALUE);

@@ -85,17 +85,27 @@ TEST_F(StandIn, PortHeldByAnotherProcessIsRefused)
     }
 }
 
+// Recurses until the stack runs out; the frame cannot be optimised away.
+volatile bool keepRecursing = true;
+int Recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    return keepRecursing ? Recurse(depth + 1) + frame[0] : frame[0];
+}
+
 TEST_F(StandIn, ACrashWhileHoldingAPortClearsItsFlagAndDiesOfTheSignal)
 {
+    enum Fault { Sent, NullWrite, StackOverflow };
     struct Case {
         const char *what;
         int signal;
-        bool fault;  // a real fault rather than a signal sent
+        Fault fault = Sent;
     };
-    for (const Case &c : {Case{"SIGSEGV", SIGSEGV, false}, Case{"a null pointer written", SIGSEGV, true},
-                          Case{"SIGBUS", SIGBUS, false}, Case{"SIGFPE", SIGFPE, false},
-                          Case{"SIGILL", SIGILL, false}, Case{"SIGABRT (abort)", SIGABRT, false},
-                          Case{"SIGSYS", SIGSYS, false}, Case{"SIGTRAP", SIGTRAP, false}}) {
+    for (const Case &c : {Case{"SIGSEGV", SIGSEGV}, Case{"a null pointer written", SIGSEGV, NullWrite},
+                          Case{"a stack overflow", SIGSEGV, StackOverflow},
+                          Case{"SIGBUS", SIGBUS}, Case{"SIGFPE", SIGFPE}, Case{"SIGILL", SIGILL},
+                          Case{"SIGABRT (abort)", SIGABRT}, Case{"SIGSYS", SIGSYS}, Case{"SIGTRAP", SIGTRAP}}) {
         SCOPED_TRACE(c.what);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -104,8 +114,10 @@ TEST_F(StandIn, ACrashWhileHoldingAPortClearsItsFlagAndDiesOfTheSignal)
             setrlimit(RLIMIT_CORE, &noCore);
             if (OpenCom("COM1") == INVALID_HANDLE_VALUE)
                 _exit(1);
-            if (c.fault)
+            if (c.fault == NullWrite)
                 *static_cast<volatile int *>(nullptr) = 1;
+            else if (c.fault == StackOverflow)
+                _exit(Recurse(0) == 0 ? 3 : 4);
             else if (c.signal == SIGABRT)
                 std::abort();
             else
