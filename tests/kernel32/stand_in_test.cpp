@@ -1,5 +1,6 @@
 // CreateFileA / CloseHandle against pseudo-terminals in a temporary prefix.
 #include "com_names.h"
+#include "com_outcome.h"
 #include "pseudo_terminal.h"
 #include "windows.h"
 
@@ -168,12 +169,15 @@ TEST_F(StandIn, DevicesThatAreNoSerialPortAreNeverOpened)
 {
     // Copies of the system's nodes, so that only opens through them are seen.
     DeviceFolder devices;
+    using kernel32::ComOutcome;
     struct Case {
         const char *name;
         const char *original;
+        ComOutcome outcome = ComOutcome::NotAPort;
     };
-    const Case cases[] = {{"zero", "/dev/zero"}, {"null", "/dev/null"},  {"full", "/dev/full"},
-                          {"urandom", "/dev/urandom"}, {"ptmx", "/dev/ptmx"}, {"tty", "/dev/tty"}};
+    const Case cases[] = {{"zero", "/dev/zero"},       {"null", "/dev/null"}, {"full", "/dev/full"},
+                          {"urandom", "/dev/urandom"}, {"ptmx", "/dev/ptmx"}, {"tty", "/dev/tty"},
+                          {"console", "/dev/console", ComOutcome::Console}};
     if (!devices.CopyNode("zero", "/dev/zero"))
         GTEST_SKIP() << "laying out device nodes needs root";
     OpenWatch watch;
@@ -184,8 +188,10 @@ TEST_F(StandIn, DevicesThatAreNoSerialPortAreNeverOpened)
         prefix.Link(2, devices.Root() / c.name);
         EXPECT_EQ(OpenCom("COM2"), INVALID_HANDLE_VALUE);
         EXPECT_EQ(watch.Opens(), 0) << "opened before being judged";
+        EXPECT_EQ(kernel32::LastComAttempt(2)->outcome, c.outcome);
         prefix.Link(2, c.original);
         EXPECT_EQ(OpenCom("COM2"), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(kernel32::LastComAttempt(2)->outcome, c.outcome);
     }
     // The same watch sees the open of a port that is one.
     watch.Add(pty.SlavePath());
