@@ -67,8 +67,8 @@ private:
 // such list (the kernel leaves it out while the ring is busy).
 bool ParseRingFiles(std::string_view fdinfo, std::vector<std::string> &files);
 
-// Whether the `flags:` line of a descriptor's fdinfo says O_PATH; false
-// when it has no such line.
+// The open flags of a descriptor, from the `flags:` line (octal) of its
+// fdinfo; false when it has no such line.
 bool ReadFlags(std::string_view fdinfo, unsigned &flags);
 
 }  // namespace kernel32

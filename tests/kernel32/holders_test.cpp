@@ -380,6 +380,34 @@ TEST(HolderLinks, EveryLinkUnderDevAndTheAskedPathAreJudged)
     }
 }
 
+TEST(RingListing, TheFilesOfARingAreReadFromItsFdinfoOrItIsNoAnswer)
+{
+    const std::string head = "pos:\t0\nflags:\t02000002\nmnt_id:\t17\nino:\t931102\nSqMask:\t0x3\n"
+                             "CQEs:\t1\n    0: user_data:0, res:0, flag:0\nSqThread:\t-1\nSqWorkTime:\t0\n";
+    const std::string tail = "UserBufs:\t0\nPollList:\nCqOverflowList:\nNAPI:\tdisabled\n";
+    struct Case {
+        const char *what;
+        std::string text;
+        bool listed;
+        std::vector<std::string> files;
+    };
+    for (const Case &c : {Case{"one slot", head + "UserFiles:\t1\n    0: /dev/pts/2\n" + tail, true, {"/dev/pts/2"}},
+                          Case{"slots with gaps, names with blanks",
+                               head + "UserFiles:\t9\n    0: /dev/ttyUSB0\n    8: /dev/my\\040port\n" + tail, true,
+                               {"/dev/ttyUSB0", "/dev/my port"}},
+                          Case{"a table with no file in it", head + "UserFiles:\t0\n" + tail, true, {}},
+                          Case{"a ring too busy to list its files", head + tail, false, {}}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> files;
+        EXPECT_EQ(kernel32::ParseRingFiles(c.text, files), c.listed);
+        EXPECT_EQ(files, c.files);
+    }
+    unsigned flags = 0;
+    EXPECT_TRUE(kernel32::ReadFlags("pos:\t0\nflags:\t012100002\nmnt_id:\t26\n", flags));
+    EXPECT_EQ(flags, 012100002u);
+    EXPECT_FALSE(kernel32::ReadFlags("pos:\t0\n", flags));
+}
+
 // A clock the test moves, and a scan that only counts and takes the time it is told.
 struct FakeMachine {
     kernel32::RecentHolders::Clock::time_point now{std::chrono::hours(1)};
