@@ -255,13 +255,13 @@ int ProcessLook::JudgeDescriptor(int fds, const char *name, const char *fdinfo, 
     if (!kind.isCharDevice)
         return 0;
     if (mayBePort_ && mayBePort_(kind.device)) {
+        // Only a descriptor proven to be O_PATH is let off; one whose flags
+        // cannot be read holds the device.
         std::string text;
         unsigned flags = 0;
-        if (!ReadText(procFd_, fdinfo, text))
-            return Gone(errno) ? 0 : errno;
-        if (!ReadFlags(text, flags))
-            return EIO;
-        if (flags & O_PATH)
+        if (!ReadText(procFd_, fdinfo, text) && Gone(errno))
+            return 0;
+        if (ReadFlags(text, flags) && (flags & O_PATH))
             return 0;
     }
     held.push_back({kind.device, kind.instance, 0});
