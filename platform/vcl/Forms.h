@@ -3,6 +3,7 @@
 
 #include "Controls.h"
 #include "Published.h"
+#include "Screen.h"
 
 #include <exception>
 #include <functional>
@@ -43,7 +44,8 @@ public:
     void ClientResized(int AClientWidth, int AClientHeight);
     void WindowClosed();
 
-    bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
+    static const TControlClass &StaticClass();
+    const TControlClass &ClassType() const override { return StaticClass(); }
     bool IsTopLevel() const override { return true; }
 
 private:
@@ -61,19 +63,6 @@ private:
 // or up just enough to lie inside, and only then cut down to the work area's
 // size (the form scrolls).
 TRect PlaceInWorkArea(const TRect &Designed, const TRect &WorkArea);
-
-class TScreen {
-public:
-    int PixelsPerInch() const { return FPixelsPerInch; }
-    int ColorDepth() const { return FColorDepth; }
-
-private:
-    friend class TApplication;
-    int FPixelsPerInch = 96;
-    int FColorDepth = 24;
-};
-
-extern TScreen *Screen;
 
 class TApplication : public TComponent {
 public:
@@ -123,12 +112,11 @@ public:
     std::function<void(TObject *Sender, const std::exception &E)> OnException;
 
     // The window system comes up on first need, with the screen's settings.
-    TWidgetSet &WidgetSet();
-    bool HasWidgetSet() const { return FWidgetSet != nullptr; }
+    TWidgetSet &WidgetSet() { return ::WidgetSet(); }
+    bool HasWidgetSet() const { return ::HasWidgetSet(); }
 
 private:
     TForm *FMainForm = nullptr;
-    std::unique_ptr<TWidgetSet> FWidgetSet;
 };
 
 

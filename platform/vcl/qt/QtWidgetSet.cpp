@@ -3,7 +3,6 @@
 #include "Forms.h"
 #include "QtConvert.h"
 #include "QtHandles.h"
-#include "StdCtrls.h"
 
 #include <QApplication>
 #include <QFile>
@@ -222,6 +221,8 @@ TQtWidgetSet::TQtWidgetSet() : FProgramPath(ProgramPath())
     if (translator->load(QLocale(QLocale::German), "qtbase", "_",
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
+    RegisterQtForm(FMakers);
+    RegisterQtControls(FMakers);
     InstallAccessibility();
     FSignals = std::make_unique<TSignals>();
 }
@@ -280,12 +281,11 @@ std::optional<char> TQtWidgetSet::AnsiFromUnicode(char16_t Unit) { return ToAnsi
 
 std::unique_ptr<TWSHandle> TQtWidgetSet::CreateHandle(TControl &Control)
 {
-    std::unique_ptr<TQtHandle> handle;
-    if (auto *form = dynamic_cast<TForm *>(&Control)) {
-        handle = CreateFormHandle(*form);
-    } else {
-        handle = CreateControlHandle(Control, QtHandle(*Control.Parent())->ChildParent(Control));
-    }
+    const TQtHandleMaker *make = FMakers.Find(Control.ClassType());
+    if (!make)
+        throw Exception("the Qt widget set has no widget for " + Control.ClassName());
+    std::unique_ptr<TQtHandle> handle =
+        (*make)(Control, Control.Parent() ? QtHandle(*Control.Parent())->ChildParent(Control) : nullptr);
     handle->Widget()->setObjectName(ToQString(Control.Name()));
     handle->ApplyAll(Control);
     return handle;
@@ -324,8 +324,7 @@ void TQtWidgetSet::ShowForm(TForm &Form, const std::vector<TWinControl *> &TabSe
         QWidget::setTabOrder(QtWidget(*TabSequence[i]), QtWidget(*TabSequence[i + 1]));
     // Every handle is there now: labels name the controls they label.
     for (int i = 0; i < Form.ComponentCount(); ++i)
-        if (auto *label = dynamic_cast<TLabel *>(Form.Components(i)))
-            NameFocusControl(*label);
+        ShowAccessibleName(static_cast<const TControl &>(*Form.Components(i)));
     QWidget *window = QtWidget(Form);
     window->show();
     window->activateWindow();
@@ -351,7 +350,10 @@ void TQtWidgetSet::ShowMessageBox(TForm *Owner, const AnsiString &Caption, const
     QMessageBox::critical(parent, ToQString(Caption), ToQString(Text));
 }
 
-void TQtWidgetSet::Post(std::function<void()> Action) { QTimer::singleShot(0, FQt.get(), std::move(Action)); }
+void TQtWidgetSet::Post(std::function<void()> Action)
+{
+    QTimer::singleShot(0, FQt.get(), [Action = std::move(Action)] { Application->Dispatch(Action); });
+}
 
 void TQtWidgetSet::Run() { QApplication::exec(); }
 
