@@ -240,7 +240,8 @@ void TApplication::Terminate()
 
 AnsiString TApplication::Title() const
 {
-    std::string name = std::filesystem::path(ProgramPath()).stem().string();
+    const std::string path = ProgramPath();
+    std::string name = path.empty() ? ProgramName : std::filesystem::path(path).stem().string();
     for (std::size_t i = 1; i < name.size(); ++i)
         if (name[i] >= 'A' && name[i] <= 'Z')
             name[i] = static_cast<char>(name[i] - 'A' + 'a');

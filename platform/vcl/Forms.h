@@ -64,6 +64,15 @@ private:
 // size (the form scrolls).
 TRect PlaceInWorkArea(const TRect &Designed, const TRect &WorkArea);
 
+// What was tried when the window system found no display to show windows on.
+struct TNoDisplay {
+    bool TriedX = false;
+    std::string XDisplay;  // DISPLAY; empty when it is not set
+    bool TriedWayland = false;
+    bool WaylandModuleMissing = false;  // the window system's Wayland module is not installed
+    std::string WaylandDisplay;         // WAYLAND_DISPLAY; empty when it is not set
+};
+
 class TApplication : public TComponent {
 public:
     TApplication();
@@ -98,7 +107,8 @@ public:
         if (FMainForm == Form)
             FMainForm = nullptr;
     }
-    // The program's file name, without folder and extension, every letter after the first in lower case.
+    // The program's file name, without folder and extension, every letter
+    // after the first in lower case; ProgramName where the system cannot tell the file.
     AnsiString Title() const;
 
     // Runs `Action`; an error it raises goes to HandleException.
@@ -110,6 +120,18 @@ public:
     std::function<void()> InitProc;
     // When set, errors go here instead of to a message box.
     std::function<void(TObject *Sender, const std::exception &E)> OnException;
+
+    // Set before the window system comes up:
+    // the program's name, for when the system cannot tell its file;
+    std::string ProgramName;
+    // the language of the window system's own texts (a field's menu, a
+    // message box's buttons), such as "de"; empty: the desktop's;
+    std::string Locale;
+    // what to do, from the message loop, when the system asks the program to
+    // end (SIGTERM, SIGHUP, ...); unset, those signals end it at once;
+    std::function<void()> OnEndSignal;
+    // the line that says no display could be reached; unset, a plain one.
+    std::function<std::string(const TNoDisplay &)> OnNoDisplay;
 
     // The window system comes up on first need, with the screen's settings.
     TWidgetSet &WidgetSet() { return ::WidgetSet(); }

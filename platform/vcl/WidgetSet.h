@@ -68,7 +68,8 @@ public:
 
 // Made by whichever widget set the build links; the application owns it.
 std::unique_ptr<TWidgetSet> CreateWidgetSet();
-// The program's own file, as the system the widget set runs on names it.
+// The program's own file, as the system the widget set runs on names it;
+// empty when the system cannot tell.
 std::string ProgramPath();
 // An error that kept the widget set from coming up, shown as the system can
 // without it.

@@ -60,7 +60,7 @@ std::string ProgramPath()
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
-        return "Portlotse.exe";
+        return {};
     return FromWide(std::wstring(path, length)).Bytes();
 }
 
