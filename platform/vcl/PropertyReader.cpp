@@ -83,3 +83,14 @@ const std::vector<TFormItem> &TPropertyReader::Collection(const TFormProperty &P
 {
     return Value(Property, TFormValue::TKind::Collection).Items;
 }
+
+TNotifyEvent TPropertyReader::Event(const TFormProperty &Property) const
+{
+    return FHandlerOf(Property, Identifier(Property));
+}
+
+void TPropertyReader::Reference(const TFormProperty &Property, std::function<void(TComponent *)> Assign) const
+{
+    Identifier(Property);  // an identifier, or the error now
+    FDeferReference(Property, std::move(Assign));
+}

@@ -14,7 +14,14 @@ class TComponent;
 
 class TPropertyReader {
 public:
-    virtual ~TPropertyReader() = default;
+    // What only the whole description knows: the form's handler of a name,
+    // and the component of a name once every component is made.
+    using THandlerOf = std::function<TNotifyEvent(const TFormProperty &Property, const std::string &Name)>;
+    using TDeferredReference = std::function<void(const TFormProperty &Property, std::function<void(TComponent *)> Assign)>;
+    TPropertyReader(THandlerOf HandlerOf, TDeferredReference DeferReference)
+        : FHandlerOf(std::move(HandlerOf)), FDeferReference(std::move(DeferReference))
+    {
+    }
 
     int Integer(const TFormProperty &Property) const;
     bool Boolean(const TFormProperty &Property) const;
@@ -24,10 +31,10 @@ public:
     const std::vector<std::uint8_t> &Binary(const TFormProperty &Property) const;
     const std::vector<TFormItem> &Collection(const TFormProperty &Property) const;
     // The form's handler that the property names.
-    virtual TNotifyEvent Event(const TFormProperty &Property) const = 0;
+    TNotifyEvent Event(const TFormProperty &Property) const;
     // A component of the form named by the property; `Assign` gets it once
     // the whole description is read, so it may name a later one.
-    virtual void Reference(const TFormProperty &Property, std::function<void(TComponent *)> Assign) const = 0;
+    void Reference(const TFormProperty &Property, std::function<void(TComponent *)> Assign) const;
 
     template <class E>
     E Enum(const TFormProperty &Property, std::initializer_list<std::pair<const char *, E>> Names) const
@@ -49,6 +56,10 @@ public:
 protected:
     const TFormValue &Value(const TFormProperty &Property, TFormValue::TKind Kind) const;
     const std::string &Identifier(const TFormProperty &Property) const;
+
+private:
+    THandlerOf FHandlerOf;
+    TDeferredReference FDeferReference;
 };
 
 // "line 12: ", as the reader's messages begin.

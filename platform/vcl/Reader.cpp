@@ -5,7 +5,11 @@
 #include "Registry.h"
 
 TReader::TReader(TWinControl &Root, const TPublished &Published, const TClassRegistry &Classes)
-    : FRoot(Root), FPublished(Published), FClasses(Classes)
+    : TPropertyReader([this](const TFormProperty &Property, const std::string &Name) { return HandlerNamed(Property, Name); },
+                      [this](const TFormProperty &Property, std::function<void(TComponent *)> Assign) {
+                          FFixups.push_back({&Property, std::move(Assign)});
+                      }),
+      FRoot(Root), FPublished(Published), FClasses(Classes)
 {
 }
 
@@ -36,12 +40,6 @@ void TReader::ResolveReferences()
     FFixups.clear();
 }
 
-void TReader::Reference(const TFormProperty &Property, std::function<void(TComponent *)> Assign) const
-{
-    Identifier(Property);  // an identifier, or the error now
-    FFixups.push_back({&Property, std::move(Assign)});
-}
-
 void TReader::ReadProperties(TComponent &Component, const TFormObject &Object)
 {
     auto &control = static_cast<TControl &>(Component);
@@ -49,7 +47,7 @@ void TReader::ReadProperties(TComponent &Component, const TFormObject &Object)
         const TPublishedProperty *published = control.ClassType().FindProperty(property.Name);
         if (!published)
             NoSuchProperty(property, Object.ClassName);
-        published->Read(control, *this, property);
+        published->Load(control, *this, property);
     }
 }
 
@@ -88,12 +86,11 @@ void TReader::BindFields()
     }
 }
 
-TNotifyEvent TReader::Event(const TFormProperty &Property) const
+TNotifyEvent TReader::HandlerNamed(const TFormProperty &Property, const std::string &Name) const
 {
-    const std::string &name = Identifier(Property);
-    const TPublished::THandler *handler = FPublished.FindHandler(name);
+    const TPublished::THandler *handler = FPublished.FindHandler(Name);
     if (!handler)
-        throw EReadError(AtLine(Property.Line) + FPublished.ClassName() + " has no handler " + name +
+        throw EReadError(AtLine(Property.Line) + FPublished.ClassName() + " has no handler " + Name +
                          " for " + Property.Name);
     return handler->Make(FRoot);
 }

@@ -17,14 +17,14 @@ class TWinControl;
 class TReader : public TPropertyReader {
 public:
     TReader(TWinControl &Root, const TPublished &Published, const TClassRegistry &Classes);
+    TReader(const TReader &) = delete;
+    TReader &operator=(const TReader &) = delete;
 
     // Fills the root form from the description and binds the form's fields.
     void Read(const TFormObject &Description);
 
-    TNotifyEvent Event(const TFormProperty &Property) const override;
-    void Reference(const TFormProperty &Property, std::function<void(TComponent *)> Assign) const override;
-
 private:
+    TNotifyEvent HandlerNamed(const TFormProperty &Property, const std::string &Name) const;
     void ReadProperties(TComponent &Component, const TFormObject &Object);
     void ReadChildren(TComponent &Parent, const TFormObject &Object);
     void BindFields();
@@ -37,5 +37,5 @@ private:
         const TFormProperty *Property;
         std::function<void(TComponent *)> Assign;
     };
-    mutable std::vector<TFixup> FFixups;
+    std::vector<TFixup> FFixups;
 };

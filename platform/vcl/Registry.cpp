@@ -13,7 +13,7 @@ const TPublishedProperty *TControlClass::FindProperty(const std::string &Name) c
     for (const TControlClass *c = this; c; c = c->FParent)
         for (const TPublishedProperty &property : c->FProperties)
             if (property.Name == Name)
-                return property.Read ? &property : nullptr;
+                return property.Load ? &property : nullptr;
     return nullptr;
 }
 

@@ -16,15 +16,15 @@ struct TFormProperty;
 struct TPublishedProperty {
     std::string Name;  // dotted: "Font.Height"
     // Empty: an ancestor's property that this class does not publish.
-    std::function<void(TControl &, TPropertyReader &, const TFormProperty &)> Read;
+    std::function<void(TControl &, TPropertyReader &, const TFormProperty &)> Load;
 };
 
-// A property of class `T`, read by `Read`.
+// A property of class `T`, whose value `Load` takes from the description.
 template <class T>
-TPublishedProperty Property(const char *Name, void (*Read)(T &, TPropertyReader &, const TFormProperty &))
+TPublishedProperty Property(const char *Name, void (*Load)(T &, TPropertyReader &, const TFormProperty &))
 {
-    return {Name, [Read](TControl &Control, TPropertyReader &Reader, const TFormProperty &Value) {
-                Read(static_cast<T &>(Control), Reader, Value);
+    return {Name, [Load](TControl &Control, TPropertyReader &Values, const TFormProperty &Value) {
+                Load(static_cast<T &>(Control), Values, Value);
             }};
 }
 
