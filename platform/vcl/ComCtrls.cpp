@@ -47,17 +47,15 @@ TStatusPanel ReadPanel(TPropertyReader &Reader, const TFormItem &Item)
 
 const TControlClass &TStatusBar::StaticClass()
 {
-    using R = TPropertyReader;
-    using P = TFormProperty;
     static const TControlClass Class{
         "TStatusBar", &TWinControl::StaticClass(), MakeControl<TStatusBar>,
         {
-            Property<TStatusBar>("SimplePanel", [](TStatusBar &c, R &r, const P &p) { c.FSimplePanel = r.Boolean(p); }),
-            Property<TStatusBar>("SizeGrip", [](TStatusBar &c, R &r, const P &p) { c.FSizeGrip = r.Boolean(p); }),
+            Property<TStatusBar>("SimplePanel", [](TStatusBar &c, auto &r, auto &p) { c.FSimplePanel = r.Boolean(p); }),
+            Property<TStatusBar>("SizeGrip", [](TStatusBar &c, auto &r, auto &p) { c.FSizeGrip = r.Boolean(p); }),
             Property<TStatusBar>("UseSystemFont",
-                                 [](TStatusBar &c, R &r, const P &p) { c.FUseSystemFont = r.Boolean(p); }),
+                                 [](TStatusBar &c, auto &r, auto &p) { c.FUseSystemFont = r.Boolean(p); }),
             Property<TStatusBar>("Panels",
-                                 [](TStatusBar &c, R &r, const P &p) {
+                                 [](TStatusBar &c, auto &r, auto &p) {
                                      c.FPanels.clear();
                                      for (const TFormItem &item : r.Collection(p))
                                          c.FPanels.push_back(ReadPanel(r, item));

@@ -149,38 +149,36 @@ void TControl::SetAutoSize(bool Value)
 
 const TControlClass &TControl::StaticClass()
 {
-    using R = TPropertyReader;
-    using P = TFormProperty;
     static const TControlClass Class{
         "TControl", nullptr, nullptr,
         {
-            Property<TControl>("Left", [](TControl &c, R &r, const P &p) { c.FLeft = r.Integer(p); }),
-            Property<TControl>("Top", [](TControl &c, R &r, const P &p) { c.FTop = r.Integer(p); }),
-            Property<TControl>("Width", [](TControl &c, R &r, const P &p) { c.FWidth = r.Integer(p); }),
-            Property<TControl>("Height", [](TControl &c, R &r, const P &p) { c.FHeight = r.Integer(p); }),
-            Property<TControl>("Caption", [](TControl &c, R &r, const P &p) { c.FText = r.String(p); }),
-            Property<TControl>("Text", [](TControl &c, R &r, const P &p) { c.FText = r.String(p); }),
-            Property<TControl>("Hint", [](TControl &c, R &r, const P &p) { c.FHint = r.String(p); }),
-            Property<TControl>("ShowHint", [](TControl &c, R &r, const P &p) { c.FShowHint = r.Boolean(p); }),
-            Property<TControl>("Color", [](TControl &c, R &r, const P &p) { c.SetColor(r.Color(p)); }),
-            Property<TControl>("ParentColor", [](TControl &c, R &r, const P &p) { c.FParentColor = r.Boolean(p); }),
-            Property<TControl>("ParentFont", [](TControl &c, R &r, const P &p) { c.FParentFont = r.Boolean(p); }),
-            Property<TControl>("Visible", [](TControl &c, R &r, const P &p) { c.FVisible = r.Boolean(p); }),
-            Property<TControl>("AutoSize", [](TControl &c, R &r, const P &p) { c.FAutoSize = r.Boolean(p); }),
+            Property<TControl>("Left", [](TControl &c, auto &r, auto &p) { c.FLeft = r.Integer(p); }),
+            Property<TControl>("Top", [](TControl &c, auto &r, auto &p) { c.FTop = r.Integer(p); }),
+            Property<TControl>("Width", [](TControl &c, auto &r, auto &p) { c.FWidth = r.Integer(p); }),
+            Property<TControl>("Height", [](TControl &c, auto &r, auto &p) { c.FHeight = r.Integer(p); }),
+            Property<TControl>("Caption", [](TControl &c, auto &r, auto &p) { c.FText = r.String(p); }),
+            Property<TControl>("Text", [](TControl &c, auto &r, auto &p) { c.FText = r.String(p); }),
+            Property<TControl>("Hint", [](TControl &c, auto &r, auto &p) { c.FHint = r.String(p); }),
+            Property<TControl>("ShowHint", [](TControl &c, auto &r, auto &p) { c.FShowHint = r.Boolean(p); }),
+            Property<TControl>("Color", [](TControl &c, auto &r, auto &p) { c.SetColor(r.Color(p)); }),
+            Property<TControl>("ParentColor", [](TControl &c, auto &r, auto &p) { c.FParentColor = r.Boolean(p); }),
+            Property<TControl>("ParentFont", [](TControl &c, auto &r, auto &p) { c.FParentFont = r.Boolean(p); }),
+            Property<TControl>("Visible", [](TControl &c, auto &r, auto &p) { c.FVisible = r.Boolean(p); }),
+            Property<TControl>("AutoSize", [](TControl &c, auto &r, auto &p) { c.FAutoSize = r.Boolean(p); }),
             Property<TControl>("Align",
-                               [](TControl &c, R &r, const P &p) {
+                               [](TControl &c, TPropertyReader &r, const TFormProperty &p) {
                                    c.FAlign = r.Enum<TAlign>(p, {{"alNone", alNone}, {"alBottom", alBottom}});
                                }),
-            Property<TControl>("OnClick", [](TControl &c, R &r, const P &p) { c.FOnClick = r.Event(p); }),
-            Property<TControl>("Font.Name", [](TControl &c, R &r, const P &p) { c.FFont.SetName(r.String(p)); }),
-            Property<TControl>("Font.Height", [](TControl &c, R &r, const P &p) { c.FFont.SetHeight(r.Integer(p)); }),
-            Property<TControl>("Font.Color", [](TControl &c, R &r, const P &p) { c.FFont.SetColor(r.Color(p)); }),
+            Property<TControl>("OnClick", [](TControl &c, auto &r, auto &p) { c.FOnClick = r.Event(p); }),
+            Property<TControl>("Font.Name", [](TControl &c, auto &r, auto &p) { c.FFont.SetName(r.String(p)); }),
+            Property<TControl>("Font.Height", [](TControl &c, auto &r, auto &p) { c.FFont.SetHeight(r.Integer(p)); }),
+            Property<TControl>("Font.Color", [](TControl &c, auto &r, auto &p) { c.FFont.SetColor(r.Color(p)); }),
             Property<TControl>("Font.Charset",
-                               [](TControl &c, R &r, const P &p) {
+                               [](TControl &c, TPropertyReader &r, const TFormProperty &p) {
                                    c.FFont.SetCharset(r.Enum<int>(
                                        p, {{"ANSI_CHARSET", ANSI_CHARSET}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}}));
                                }),
-            Property<TControl>("Font.Style", [](TControl &c, R &r, const P &p) { c.FFont.SetStyle(r.FontStyles(p)); }),
+            Property<TControl>("Font.Style", [](TControl &c, auto &r, auto &p) { c.FFont.SetStyle(r.FontStyles(p)); }),
         }};
     return Class;
 }
@@ -206,13 +204,11 @@ TWinControl::~TWinControl()
 
 const TControlClass &TWinControl::StaticClass()
 {
-    using R = TPropertyReader;
-    using P = TFormProperty;
     static const TControlClass Class{
         "TWinControl", &TControl::StaticClass(), nullptr,
         {
-            Property<TWinControl>("TabOrder", [](TWinControl &c, R &r, const P &p) { c.FTabOrder = r.Integer(p); }),
-            Property<TWinControl>("TabStop", [](TWinControl &c, R &r, const P &p) { c.FTabStop = r.Boolean(p); }),
+            Property<TWinControl>("TabOrder", [](TWinControl &c, auto &r, auto &p) { c.FTabOrder = r.Integer(p); }),
+            Property<TWinControl>("TabStop", [](TWinControl &c, auto &r, auto &p) { c.FTabStop = r.Boolean(p); }),
         }};
     return Class;
 }

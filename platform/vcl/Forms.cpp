@@ -22,15 +22,13 @@ TForm::~TForm()
 
 const TControlClass &TForm::StaticClass()
 {
-    using R = TPropertyReader;
-    using P = TFormProperty;
     static const TControlClass Class{
         "TForm", &TWinControl::StaticClass(), nullptr,
         {
-            Property<TForm>("ClientWidth", [](TForm &c, R &r, const P &p) { c.FClientWidth = r.Integer(p); }),
-            Property<TForm>("ClientHeight", [](TForm &c, R &r, const P &p) { c.FClientHeight = r.Integer(p); }),
-            Property<TForm>("PixelsPerInch", [](TForm &c, R &r, const P &p) { c.FPixelsPerInch = r.Integer(p); }),
-            Property<TForm>("OnCreate", [](TForm &c, R &r, const P &p) { c.FOnCreate = r.Event(p); }),
+            Property<TForm>("ClientWidth", [](TForm &c, auto &r, auto &p) { c.FClientWidth = r.Integer(p); }),
+            Property<TForm>("ClientHeight", [](TForm &c, auto &r, auto &p) { c.FClientHeight = r.Integer(p); }),
+            Property<TForm>("PixelsPerInch", [](TForm &c, auto &r, auto &p) { c.FPixelsPerInch = r.Integer(p); }),
+            Property<TForm>("OnCreate", [](TForm &c, auto &r, auto &p) { c.FOnCreate = r.Event(p); }),
             // A form's outer size is the window manager's; it is no tab stop.
             Unpublished("Width"),
             Unpublished("Height"),

@@ -26,14 +26,12 @@ void TLabel::SetFocusControl(TWinControl *Value)
 
 const TControlClass &TLabel::StaticClass()
 {
-    using R = TPropertyReader;
-    using P = TFormProperty;
     static const TControlClass Class{
         "TLabel", &TControl::StaticClass(), MakeControl<TLabel>,
         {
-            Property<TLabel>("WordWrap", [](TLabel &c, R &r, const P &p) { c.FWordWrap = r.Boolean(p); }),
+            Property<TLabel>("WordWrap", [](TLabel &c, auto &r, auto &p) { c.FWordWrap = r.Boolean(p); }),
             Property<TLabel>("FocusControl",
-                             [](TLabel &c, R &r, const P &p) {
+                             [](TLabel &c, auto &r, auto &p) {
                                  r.Reference(p, [&c, &r, &p](TComponent *Component) {
                                      c.FFocusControl = dynamic_cast<TWinControl *>(Component);
                                      if (!c.FFocusControl)
