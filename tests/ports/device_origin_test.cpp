@@ -12,8 +12,8 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using kernel32::DeviceOrigin;
-using kernel32::ReadDeviceOrigin;
+using portfacts::DeviceOrigin;
+using portfacts::ReadDeviceOrigin;
 
 namespace {
 
