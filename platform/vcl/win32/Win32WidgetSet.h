@@ -49,6 +49,7 @@ public:
 private:
     std::unique_ptr<TAccessibility> FAccessibility;
     TWindowClasses FClasses;
+    TWin32HandleMakers FMakers;
     HDC FScreen = nullptr;
     HWND FApplication = nullptr;
     // The main form is shown whenever the application is not minimised.
