@@ -136,7 +136,7 @@ private:
 
 ComTarget SerialPorts::Resolve(unsigned number) const
 {
-    return FindComTarget(number, WinePrefix(), view_.devices);
+    return FindComTarget(number, WinePrefix(), view_.devices, view_.charDevices);
 }
 
 // A serial UART with no hardware reads type 0 (PORT_UNKNOWN) in sysfs.
