@@ -3,6 +3,8 @@
 // and /proc is not scanned again: only the holders the sweep found are named.
 #include "PortFacts.h"
 
+#include "LinuxFacts.h"
+
 #include "CodePage.h"
 #include "com_attempts.h"
 #include "device_origin.h"
@@ -14,10 +16,7 @@
 
 #include <cerrno>
 
-namespace {
-
-using kernel32::ClaimReason;
-using kernel32::ComSource;
+namespace portfacts {
 
 // Names come from the machine (file names, a program's own name, an
 // adapter's strings): no control character may break the line.
@@ -29,6 +28,38 @@ std::string Ansi(const std::string &Utf8)
             c = '?';
     return Text;
 }
+
+void ReadOrigin(dev_t Device, TPortFacts &Facts, const kernel32::MachineView &View)
+{
+    if (kernel32::DriverType(Device, kernel32::ReadTtyDrivers(View.ttyDrivers)) == "pty:slave") {
+        Facts.Kind = pkPseudoTerminal;
+        return;
+    }
+    const kernel32::DeviceOrigin Origin = kernel32::ReadDeviceOrigin(Device, View.charDevices);
+    switch (Origin.kind) {
+    case kernel32::DeviceOrigin::Kind::Usb:
+        Facts.Kind = pkUsb;
+        Facts.Product = Ansi(Origin.product);
+        Facts.Manufacturer = Ansi(Origin.manufacturer);
+        Facts.Serial = Ansi(Origin.serial);
+        Facts.VendorId = Origin.vendorId;
+        Facts.ProductId = Origin.productId;
+        break;
+    case kernel32::DeviceOrigin::Kind::BuiltIn:
+        Facts.Kind = pkBuiltIn;
+        break;
+    case kernel32::DeviceOrigin::Kind::Unknown:
+        break;
+    }
+}
+
+}  // namespace portfacts
+
+namespace {
+
+using portfacts::Ansi;
+using kernel32::ClaimReason;
+using kernel32::ComSource;
 
 bool InGroup(gid_t Group)
 {
@@ -104,31 +135,6 @@ std::string DeviceOf(const kernel32::ComAttempt &Attempt)
     return Attempt.target.source == ComSource::Numbering ? Ansi(Attempt.target.path->string()) : std::string();
 }
 
-void ReadOrigin(dev_t Device, TPortFacts &Facts)
-{
-    const kernel32::MachineView View;
-    if (kernel32::DriverType(Device, kernel32::ReadTtyDrivers(View.ttyDrivers)) == "pty:slave") {
-        Facts.Kind = pkPseudoTerminal;
-        return;
-    }
-    const kernel32::DeviceOrigin Origin = kernel32::ReadDeviceOrigin(Device, View.charDevices);
-    switch (Origin.kind) {
-    case kernel32::DeviceOrigin::Kind::Usb:
-        Facts.Kind = pkUsb;
-        Facts.Product = Ansi(Origin.product);
-        Facts.Manufacturer = Ansi(Origin.manufacturer);
-        Facts.Serial = Ansi(Origin.serial);
-        Facts.VendorId = Origin.vendorId;
-        Facts.ProductId = Origin.productId;
-        break;
-    case kernel32::DeviceOrigin::Kind::BuiltIn:
-        Facts.Kind = pkBuiltIn;
-        break;
-    case kernel32::DeviceOrigin::Kind::Unknown:
-        break;
-    }
-}
-
 }  // namespace
 
 TPortFacts GetPortFacts(unsigned Number)
@@ -158,6 +164,6 @@ TPortFacts GetPortFacts(unsigned Number)
     if (Facts.Outcome == poNoAccess)
         Facts.Group = MissingGroup(Attempt->note);
     if (Attempt->note.device != 0)
-        ReadOrigin(Attempt->note.device, Facts);
+        portfacts::ReadOrigin(Attempt->note.device, Facts, kernel32::MachineView{});
     return Facts;
 }
