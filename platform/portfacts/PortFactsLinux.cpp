@@ -130,9 +130,10 @@ TPortOutcome OutcomeOf(const kernel32::ComAttempt &Attempt)
 // as the attempt found them.
 std::string DeviceOf(const kernel32::ComAttempt &Attempt)
 {
-    if (!Attempt.note.file.empty())
-        return Ansi(Attempt.note.file);
-    return Attempt.target.source == ComSource::Numbering ? Ansi(Attempt.target.path->string()) : std::string();
+    // Our own numbering counts nodes by their names: the name is the device.
+    if (Attempt.target.source == ComSource::Numbering)
+        return Ansi(Attempt.target.path->string());
+    return Ansi(Attempt.note.file);
 }
 
 }  // namespace
