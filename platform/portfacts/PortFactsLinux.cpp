@@ -29,13 +29,16 @@ std::string Ansi(const std::string &Utf8)
     return Text;
 }
 
+// sysfs first: it knows no pseudo-terminal, so only what it does not know
+// is asked of /proc/tty/drivers.
 void ReadOrigin(dev_t Device, TPortFacts &Facts, const kernel32::MachineView &View)
 {
-    if (kernel32::DriverType(Device, kernel32::ReadTtyDrivers(View.ttyDrivers)) == "pty:slave") {
+    const kernel32::DeviceOrigin Origin = kernel32::ReadDeviceOrigin(Device, View.charDevices);
+    if (Origin.kind == kernel32::DeviceOrigin::Kind::Unknown &&
+        kernel32::DriverType(Device, kernel32::ReadTtyDrivers(View.ttyDrivers)) == "pty:slave") {
         Facts.Kind = pkPseudoTerminal;
         return;
     }
-    const kernel32::DeviceOrigin Origin = kernel32::ReadDeviceOrigin(Device, View.charDevices);
     switch (Origin.kind) {
     case kernel32::DeviceOrigin::Kind::Usb:
         Facts.Kind = pkUsb;

@@ -184,7 +184,8 @@ TEST(OutsidePorts, AStockPcsPrefixMadeByWineAndAnAdapterPluggedInSince)
     const TOutsidePorts linked = portfacts::FindOutsidePorts(prefix.Root(), machine.View());
     ASSERT_EQ(linked.Ports.size(), 1u);
     EXPECT_EQ(linked.Ports[0].Number, 33u);
-    EXPECT_EQ(linked.Ports[0].Facts.Kind, pkPseudoTerminal) << "the test's adapter is a pseudo-terminal";
+    EXPECT_EQ(linked.Ports[0].Facts.Kind, pkUsb) << "as sysfs tells";
+    EXPECT_EQ(linked.Ports[0].Facts.Product, "FT232R USB UART");
 }
 
 TEST(OutsidePorts, WithoutAPrefixOurOwnNumbersBeyondCom8)
