@@ -17,7 +17,7 @@ import subprocess
 import sys
 import time
 
-import pyatspi
+from atspi_check import find_app, walk
 
 AVAILABLE, MISSING = "vorhanden", " nicht verf\u00fcgbar"
 USB = "pci0000:00/0000:00:14.0/usb1/1-2"
@@ -68,23 +68,6 @@ class Machine:
             write(os.path.join(self.sys, "devices", USB, name), value)
         self.node("ttyUSB0", USB + "/1-2:1.0/ttyUSB0/tty/ttyUSB0")
         os.symlink("../../ttyUSB0", os.path.join(self.dev, "serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0"))
-
-
-def find_app(name, seconds=30):
-    end = time.time() + seconds
-    while time.time() < end:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.2)
-    return None
-
-
-def walk(node):
-    yield node
-    for child in node:
-        if child is not None:
-            yield from walk(child)
 
 
 def fields(app):
