@@ -1,5 +1,7 @@
 #include "details.h"
 
+#include "outside.h"
+
 namespace {
 
 const std::string Dash = " \x96 ";  // an en dash, in Windows-1252
@@ -97,8 +99,8 @@ std::string ReasonText(const TPortFacts &Facts)
     return "l\xE4sst sich nicht \xF6" "ffnen";
 }
 
-// One port's line: its name, the device behind it, and for one that is not
-// available, why.
+}  // namespace
+
 std::string DetailsLine(const std::string &Name, bool Available, const TPortFacts &Facts)
 {
     std::string Text = Name;
@@ -114,8 +116,6 @@ std::string DetailsLine(const std::string &Name, bool Available, const TPortFact
     return Text;
 }
 
-}  // namespace
-
 std::string PortDetails(const BYTE &Port, bool Available)
 {
     return DetailsText(Port, Available, GetPortFacts(Port));
@@ -128,75 +128,14 @@ std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Fact
 
 namespace {
 
-const std::string Outside = "Au\xDF" "erhalb von COM1\x96" "COM8: ";
 const std::string News = "Neu seit der letzten Diagnose: ";
-
-// A path as one word of a shell command: quoted when it holds anything but
-// the characters device names are made of, so that a copied command does
-// only what it says.
-std::string ShellWord(const std::string &Word)
-{
-    const std::string Plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./:+,=@%-";
-    if (!Word.empty() && Word.find_first_not_of(Plain) == std::string::npos)
-        return Word;
-    std::string Quoted = "'";
-    for (char c : Word)
-        Quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return Quoted + "'";
-}
 
 std::string Joined(const std::string &Lines, const std::string &Line, const std::string &Between)
 {
     return Lines.empty() ? Line : Lines + Between + Line;
 }
 
-// What the user can do about one port outside COM1..COM8 under Wine.
-std::string WineAdvice(const TOutsidePort &Port, std::size_t &NextFree, const std::vector<unsigned> &Free,
-                       bool &Commands)
-{
-    std::string Text = " Programme unter Wine, die nur COM1\x96" "COM8 anbieten, sehen diesen Anschluss nicht.";
-    if (NextFree >= Free.size())
-        return Text + " Keine der Nummern COM1\x96" "COM8 ist frei.";
-    const std::string Number = "COM" + std::to_string(Free[NextFree++]);
-    const std::string Device = Port.StableName.empty() ? Port.Facts.Device : Port.StableName;
-    Commands = true;
-    return Text + " So wird er " + Number + ":\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v " + Number + " /d " +
-           ShellWord(Device);
-}
-
 }  // namespace
-
-std::string OutsideText(const TOutsidePorts &Ports)
-{
-    std::string Text;
-    std::size_t NextFree = 0;
-    bool Commands = false;
-    for (const TOutsidePort &Port : Ports.Ports) {
-        std::string Line;
-        if (Port.Number != 0) {
-            Line = DetailsLine("COM" + std::to_string(Port.Number), true, Port.Facts);
-        } else {
-            Line = DetailsLine("", true, Port.Facts) + " hat in Wine noch keine COM-Nummer";
-            if (Port.NextNumber != 0)
-                Line += "; beim n\xE4" "chsten Start von Wine wird es COM" + std::to_string(Port.NextNumber);
-            Line += ".";
-        }
-        const unsigned Shown = Port.Number != 0 ? Port.Number : Port.NextNumber;
-        if (Ports.Renumbering == rnWinePorts && (Shown == 0 || Shown > 8))
-            Line += (Port.Number != 0 ? "." : "") + WineAdvice(Port, NextFree, Ports.FreeNumbers, Commands);
-        else if (Port.Number != 0)
-            Line += ".";
-        Text = Joined(Text, Outside + Line, "\n");
-    }
-    if (Text.empty())
-        return Text;
-    if (Commands)
-        Text += "\nDanach Wine neu starten: wineserver -k";
-    if (Ports.Renumbering == rnDeviceManager)
-        Text += "\nIm Ger\xE4te-Manager (Anschl\xFCsse, Eigenschaften, Anschlusseinstellungen, Erweitert) "
-                "l\xE4sst sich eine COM-Nummer von 1 bis 8 w\xE4hlen.";
-    return Text;
-}
 
 std::string ChangeText(const TSweepAnswers &Before, const TSweepAnswers &Now)
 {

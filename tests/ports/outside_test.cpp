@@ -3,6 +3,7 @@
 // user can do. Machines are laid out by the test; nothing is opened.
 #include "LinuxFacts.h"
 #include "details.h"
+#include "outside.h"
 #include "fake_sysfs.h"
 #include "pseudo_terminal.h"
 
