@@ -3,11 +3,13 @@
 //---------------------------------------------------------------------------
 #include "vcl.h"
 
+#include "ProgramSettings.h"
 #include "Unit1.h"
 
 int main()
 {
     try {
+        ApplyProgramSettings();
         Application->Initialize();
         Application->CreateForm(&Form1);
         Application->Run();

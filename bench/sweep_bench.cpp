@@ -1,7 +1,10 @@
 // One sweep of COM1..COM8 through the probe, against fuser on the same eight
 // paths and against the floor: one shared look at /proc for the eight
 // devices plus their opens. Measured with N extra idle processes of 20
-// descriptors each (N = 0, 200, 1000), the three interleaved; then one scan
+// descriptors each (N = 0, 200, 1000), the three interleaved, in two mixes:
+// all /dev/null (every descriptor a device to judge, the worst case) and as
+// on a desktop (sockets, pipes, an eventfd, an epoll, a memfd, regular
+// files, three /dev/null and /dev/urandom); then one scan
 // of /proc on one core and on all the process may use. Last, a sweep whose
 // scans take longer than the kept index lives, for the scans it makes.
 // Prefix: COM1 and COM2 free pseudo-terminals, COM3 held by another process,
@@ -18,7 +21,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -49,10 +56,40 @@ double MillisecondsOf(const std::function<void()> &body)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+enum class Mix { DevNull, Desktop };
+
+const char *NameOf(Mix mix) { return mix == Mix::DevNull ? "devnull" : "desktop"; }
+
+// 20 descriptors as a desktop process has them.
+void OpenDesktopMix(const char *regularFile)
+{
+    for (int i = 0; i < 3; ++i)
+        open("/dev/null", O_RDWR);
+    int pair[2];
+    for (int i = 0; i < 2; ++i) {
+        socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
+        pipe(pair);
+    }
+    eventfd(0, 0);
+    epoll_create1(0);
+    memfd_create("bench", 0);
+    open("/dev/urandom", O_RDONLY);
+    for (int i = 0; i < 5; ++i)
+        open(regularFile, O_RDONLY);
+}
+
 // Idle processes, each holding 20 descriptors; killed by pid when done.
 class IdleProcesses {
 public:
+    explicit IdleProcesses(std::string regularFile) : regularFile_(std::move(regularFile)) {}
     ~IdleProcesses() { Resize(0); }
+
+    // The mix of processes started from now on.
+    void Use(Mix mix)
+    {
+        Resize(0);
+        mix_ = mix;
+    }
 
     void Resize(std::size_t count)
     {
@@ -68,8 +105,11 @@ public:
                 if (getppid() != parent)
                     _exit(0);
                 syscall(SYS_close_range, 3u, ~0u, 0u);  // nothing of the parent's, no port
-                for (int i = 0; i < 20; ++i)
-                    open("/dev/null", O_RDONLY);
+                if (mix_ == Mix::Desktop)
+                    OpenDesktopMix(regularFile_.c_str());
+                else
+                    for (int i = 0; i < 20; ++i)
+                        open("/dev/null", O_RDONLY);
                 for (;;)
                     pause();
             }
@@ -83,6 +123,8 @@ public:
     }
 
 private:
+    std::string regularFile_;
+    Mix mix_ = Mix::DevNull;
     std::vector<pid_t> pids_;
 };
 
@@ -154,10 +196,14 @@ Spread SpreadOf(std::vector<double> values)
     return {values.front(), values[values.size() / 2], values.back()};
 }
 
+// The process mix the figures printed next were measured with.
+Mix printedMix = Mix::DevNull;
+
 void Print(const char *name, int n, Spread s, const char *format)
 {
     char line[200];
-    std::snprintf(line, sizeof line, "%s[N=%d]: min %s median %s max %s\n", name, n, format, format, format);
+    std::snprintf(line, sizeof line, "%s[mix=%s,N=%d]: min %s median %s max %s\n", name, NameOf(printedMix), n,
+                  format, format, format);
     std::printf(line, s.min, s.median, s.max);
 }
 
@@ -237,8 +283,10 @@ int main(int argc, char **argv)
 {
     using namespace testsupport;
     const int repetitions = argc > 1 ? std::atoi(argv[1]) : 15;
-    IdleProcesses idle;
     WinePrefix prefix;
+    const std::string regularFile = (prefix.Root() / "regular-file").string();
+    std::fclose(std::fopen(regularFile.c_str(), "w"));
+    IdleProcesses idle(regularFile);
     PseudoTerminal free1, free2, held;
     prefix.Link(1, free1.SlavePath());
     prefix.Link(2, free2.SlavePath());
@@ -257,11 +305,16 @@ int main(int argc, char **argv)
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
 
-    for (int n : {0, 200, 1000}) {
+    const std::pair<Mix, int> runs[] = {{Mix::DevNull, 0},   {Mix::DevNull, 200}, {Mix::DevNull, 1000},
+                                        {Mix::Desktop, 0},   {Mix::Desktop, 200}, {Mix::Desktop, 1000}};
+    for (auto [mix, n] : runs) {
+        if (mix != printedMix)
+            idle.Use(mix);
+        printedMix = mix;
         idle.Resize(static_cast<std::size_t>(n));
         std::vector<double> sweeps, toFuser, toScan, details;
         for (int i = 0; i < repetitions; ++i) {
-            // Each sweep is a burst of its own, as a user's click is.
+            // Each sweep is one of its own, as a user's click is.
             std::this_thread::sleep_for(std::chrono::milliseconds(80));
             bool available[8];
             const double sweep = MillisecondsOf([&] {
@@ -298,7 +351,7 @@ int main(int argc, char **argv)
             toFuser.push_back(sweep / fuser);
             toScan.push_back(sweep / scan);
         }
-        std::printf("processes[N=%d]: %d\n", n, ProcessesSeen());
+        std::printf("processes[mix=%s,N=%d]: %d\n", NameOf(mix), n, ProcessesSeen());
         Print("sweep_ms", n, SpreadOf(sweeps), "%.2f");
         Print("sweep_vs_fuser", n, SpreadOf(toFuser), "%.2f");
         Print("sweep_vs_scan", n, SpreadOf(toScan), "%.2f");

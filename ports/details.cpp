@@ -80,6 +80,8 @@ std::string ReasonText(const TPortFacts &Facts)
         return "Ger\xE4t fehlt";
     case poNotAPort:
         return "kein serieller Anschluss";
+    case poConsole:
+        return "Systemkonsole, wird nie ge\xF6" "ffnet";
     case poNoHardware:
         return "keine Hardware dahinter";
     case poInUse:
@@ -90,6 +92,8 @@ std::string ReasonText(const TPortFacts &Facts)
         return "kein Zugriff";
     case poLookFailed:
         return "nicht sicher frei: nicht jedes Programm lie\xDF sich pr\xFC" "fen";
+    case poNoAnswer:
+        return "Pfad antwortet nicht";
     case poFailed:
         return "l\xE4sst sich nicht \xF6" "ffnen";
     case poOpened:

@@ -17,8 +17,8 @@ std::filesystem::path WinePrefix();
 
 // Where COM names come from: the prefix's dosdevices folder, our own
 // numbering of the devices when the prefix has none, or nowhere, since the
-// prefix cannot be searched.
-enum class ComSource { DosDevices, Numbering, Unsearchable };
+// prefix cannot be searched or its file system did not answer.
+enum class ComSource { DosDevices, Numbering, Unsearchable, NoAnswer };
 
 struct ComTarget {
     ComSource source = ComSource::Numbering;

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,11 +59,38 @@ void InstallHandlers()
         sigaction(CrashSignals[i], &action, &previousActions[i]);
 }
 
+// A stack overflow leaves no stack to handle its SIGSEGV on: each thread that
+// holds a port gets a stack of its own for the handler. Kept for the
+// thread's life; a thread that already has one keeps its own.
+void GiveThisThreadASignalStack() noexcept
+{
+    thread_local bool given = false;
+    if (given)
+        return;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) {
+        given = true;
+        return;
+    }
+    constexpr std::size_t Size = 64 * 1024;
+    void *memory = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED)
+        return;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = Size;
+    if (sigaltstack(&stack, nullptr) == 0)
+        given = true;
+    else
+        munmap(memory, Size);
+}
+
 }  // namespace
 
 CrashRelease::CrashRelease(int fd) noexcept
 {
     std::call_once(handlersInstalled, InstallHandlers);
+    GiveThisThreadASignalStack();
     const pid_t self = getpid();
     for (int slot = 0; slot < Slots; ++slot) {
         int free = -1;

@@ -7,7 +7,10 @@ namespace kernel32 {
 // While one of these lives, a crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 // SIGABRT, SIGSYS, SIGTRAP) in this process first clears the exclusive flag
 // on `fd`, with nothing but an ioctl, then lets the signal do what it would
-// have done. Ending signals are not handled here: they end the program
+// have done; the handler runs on a stack of its own, so that a stack
+// overflow is handled too. When more ports are held at once than it has
+// slots for (more than a program ever holds), the flag of the others is not
+// cleared on a crash. Ending signals are not handled here: they end the program
 // through its normal exit, which releases every port.
 class CrashRelease {
 public:
@@ -18,10 +21,6 @@ public:
     CrashRelease(const CrashRelease &) = delete;
     CrashRelease &operator=(const CrashRelease &) = delete;
     ~CrashRelease();
-
-    // False when every slot was taken (more ports held at once than a
-    // program ever holds): the flag of that one is not cleared on a crash.
-    bool Registered() const { return slot_ >= 0; }
 
 private:
     void Reset() noexcept;

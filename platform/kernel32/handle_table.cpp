@@ -23,10 +23,4 @@ bool HandleTable::Close(Value value)
     return ports_.erase(value) == 1;
 }
 
-std::size_t HandleTable::Size() const
-{
-    std::lock_guard lock(mutex_);
-    return ports_.size();
-}
-
 }  // namespace kernel32

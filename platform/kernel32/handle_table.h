@@ -17,12 +17,11 @@ public:
     Value Add(ExclusivePort port);
     // Closes the port behind `value`; false when the value is not a handle of the table.
     bool Close(Value value);
-    std::size_t Size() const;
 
 private:
     static constexpr Value Step = 4;
 
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::map<Value, ExclusivePort> ports_;
 };
 

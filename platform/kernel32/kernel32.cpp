@@ -1,8 +1,10 @@
 // CreateFileA and CloseHandle for serial ports on Linux.
 #include "windows.h"
 
-#include "com_attempts.h"
+#include "attempt_outcome.h"
 #include "com_names.h"
+#include "com_outcome.h"
+#include "com_outside.h"
 #include "handle_table.h"
 #include "serial_port.h"
 
@@ -18,7 +20,7 @@ struct Process {
     kernel32::SerialPorts ports;
     kernel32::HandleTable handles;
     std::mutex attemptsMutex;
-    std::map<unsigned, kernel32::ComAttempt> attempts;
+    std::map<unsigned, kernel32::ComAttemptOutcome> attempts;
 };
 
 // Notes what the attempt found, however the claim ended.
@@ -28,12 +30,10 @@ public:
     ~AttemptNote()
     {
         try {
-            kernel32::ComAttempt attempt{target, {}};
-            if (target.path)
-                if (const kernel32::ClaimNote *note = process_.ports.LastClaim(*target.path))
-                    attempt.note = *note;
+            const kernel32::ClaimNote *note = target.path ? process_.ports.LastClaim(*target.path) : nullptr;
+            kernel32::ComAttemptOutcome outcome = kernel32::OutcomeOf(target, note);
             std::lock_guard lock(process_.attemptsMutex);
-            process_.attempts[number_] = std::move(attempt);
+            process_.attempts[number_] = std::move(outcome);
         } catch (...) {
             // Out of memory: the port's answer stands, only its reason is not kept.
         }
@@ -92,7 +92,7 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
     }
 }
 
-std::optional<kernel32::ComAttempt> kernel32::LastComAttempt(unsigned number)
+std::optional<kernel32::ComAttemptOutcome> kernel32::LastComAttempt(unsigned number)
 {
     Process &process = ThisProcess();
     std::lock_guard lock(process.attemptsMutex);
@@ -101,6 +101,8 @@ std::optional<kernel32::ComAttempt> kernel32::LastComAttempt(unsigned number)
         return std::nullopt;
     return found->second;
 }
+
+kernel32::OutsideDevices kernel32::FindOutsideDevices() { return ThisProcess().ports.Outside(); }
 
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
 {

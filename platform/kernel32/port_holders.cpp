@@ -1,7 +1,6 @@
 #include "port_holders.h"
 
 #include "proc_folders.h"
-#include "process_look.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -49,7 +48,7 @@ unsigned ScanWorkers()
     return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
 }
 
-HolderIndex HolderIndex::Scan(pid_t self, const std::string &askedTarget)
+HolderIndex HolderIndex::Scan(pid_t self, const std::string &askedTarget, const MayBePort &mayBePort)
 {
     Fd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!proc.Valid())
@@ -73,7 +72,7 @@ HolderIndex HolderIndex::Scan(pid_t self, const std::string &askedTarget)
     std::atomic<std::size_t> next{0};
     auto work = [&](WorkerShare &share) noexcept {
         try {
-            ProcessLook look(proc.Get(), index.askedTarget_, sizeCounts);
+            ProcessLook look(proc.Get(), index.askedTarget_, sizeCounts, mayBePort);
             for (;;) {
                 const std::size_t first = next.fetch_add(PidsPerTake);
                 if (first >= pids.size())
@@ -102,37 +101,41 @@ HolderIndex HolderIndex::Scan(pid_t self, const std::string &askedTarget)
             std::rethrow_exception(share.error);
         index.complete_ &= share.complete;
         for (const Holding &holding : share.found)
-            index.holders_[holding.device].push_back(holding.pid);
+            index.holders_[holding.device].push_back({holding.pid, holding.instance});
     }
-    for (auto &[device, holders] : index.holders_)
-        std::sort(holders.begin(), holders.end());
     return index;
 }
 
 bool HolderIndex::Covers(std::string_view target) const { return MayNameDevice(target, askedTarget_); }
 
-std::vector<pid_t> HolderIndex::Holders(dev_t device) const
+std::vector<pid_t> HolderIndex::Holders(dev_t device, dev_t instance) const
 {
-    auto found = holders_.find(device);
-    return found == holders_.end() ? std::vector<pid_t>{} : found->second;
+    std::vector<pid_t> pids;
+    if (auto found = holders_.find(device); found != holders_.end())
+        for (const Holder &holder : found->second)
+            if (instance == 0 || holder.instance == 0 || holder.instance == instance)
+                pids.push_back(holder.pid);
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    return pids;
 }
 
 RecentHolders::RecentHolders(Now now, Scanner scan) : now_(std::move(now)), scan_(std::move(scan)) {}
 
-bool RecentHolders::InBurst(Clock::time_point now) const
+bool RecentHolders::InSweep(Clock::time_point now) const
 {
     return index_ && now - lastCallEnded_ < Gap && now - scanEnded_ < Lifetime;
 }
 
 void RecentHolders::CallStarted()
 {
-    if (index_ && !InBurst(now_()))
+    if (index_ && !InSweep(now_()))
         index_.reset();
 }
 
 const HolderIndex &RecentHolders::BeforeOpen(pid_t self, const std::string &target, dev_t device)
 {
-    const bool reuse = InBurst(now_()) && scannedBy_ == self && index_->Covers(target) &&
+    const bool reuse = InSweep(now_()) && scannedBy_ == self && index_->Covers(target) &&
                        std::find(answered_.begin(), answered_.end(), device) == answered_.end();
     const HolderIndex &index = reuse ? *index_ : Scan(self, target);
     answered_.push_back(device);

@@ -1,6 +1,8 @@
 // Who else has a terminal device open, found the way fuser finds it.
 #pragma once
 
+#include "process_look.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -16,7 +18,9 @@ namespace kernel32 {
 // One pass over /proc: every process but `self` that has a descriptor on a
 // character device, indexed by device number. Descriptors are judged as
 // MayNameDevice says, by the device number the kernel already knows, so no
-// file system is asked; processes of other users are visible only to root.
+// file system is asked (but for the files an io_uring ring names, looked up
+// with a deadline); O_PATH descriptors on devices `mayBePort` names hold
+// nothing; processes of other users are visible only to root.
 // The walk is split over the cores this process may run on, each worker
 // taking the next few PIDs, and merged into one index.
 class HolderIndex {
@@ -24,30 +28,35 @@ public:
     HolderIndex() = default;
 
     // Throws std::system_error when /proc cannot be read at all.
-    static HolderIndex Scan(pid_t self, const std::string &askedTarget);
+    static HolderIndex Scan(pid_t self, const std::string &askedTarget, const MayBePort &mayBePort = {});
 
     // Whether the scan looked at descriptors whose link reads `target`.
     bool Covers(std::string_view target) const;
     // False when some process could not be looked at for a reason other than
     // being gone or another user's: then no device can be called free.
     bool Complete() const { return complete_; }
-    bool Held(dev_t device) const { return holders_.contains(device); }
-    // The processes holding `device`; empty when none was seen.
-    std::vector<pid_t> Holders(dev_t device) const;
+    // The processes holding `device`; empty when none was seen. With an
+    // `instance` (a pseudo-terminal's devpts), only holders of a file on that
+    // file system or on one not known: another instance's pts/N is another terminal.
+    std::vector<pid_t> Holders(dev_t device, dev_t instance = 0) const;
 
 private:
+    struct Holder {
+        pid_t pid;
+        dev_t instance;
+    };
     std::string askedTarget_;
     bool complete_ = true;
-    std::unordered_map<dev_t, std::vector<pid_t>> holders_;
+    std::unordered_map<dev_t, std::vector<Holder>> holders_;
 };
 
 // How many workers a scan uses: the cores this process may run on.
 unsigned ScanWorkers();
 
-// The index of the latest scan, kept for the calls of one burst: CreateFileA
-// calls that each start less than `Gap` after the previous one ended, within
-// `Lifetime` of the end of the scan. A sweep of COM1..COM8 is one burst; two
-// sweeps of a user are two. The look before opening may use it, once for
+// The index of the latest scan, kept for the calls of one sweep of COM1..COM8.
+// A sweep is told apart by its pace: CreateFileA calls that each start less
+// than `Gap` after the previous one ended, within `Lifetime` of the end of the
+// scan; a user's next click comes later and is a sweep of its own. The look before opening may use it, once for
 // each device: a device asked about again (a second probe of the same port)
 // gets a new scan, so that a holder that has gone since is not believed. The
 // look after claiming always scans afresh and keeps the result for the next
@@ -60,16 +69,16 @@ public:
     static constexpr std::chrono::milliseconds Gap{50};
     static constexpr std::chrono::milliseconds Lifetime{1000};
 
-    explicit RecentHolders(Now now = Clock::now, Scanner scan = HolderIndex::Scan);
+    RecentHolders(Now now, Scanner scan);
 
     // The look before opening `device` (at `target`): the kept index when it
-    // is of this burst, covers `target` and has not yet answered for
+    // is of this sweep, covers `target` and has not yet answered for
     // `device`, else a new scan (then kept).
     const HolderIndex &BeforeOpen(pid_t self, const std::string &target, dev_t device);
     // The look after claiming: a new scan, then kept.
     const HolderIndex &Fresh(pid_t self, const std::string &target, dev_t device);
     // Marks the start of a CreateFileA call: one after the gap begins a new
-    // burst, also when it makes no look itself (a missing port).
+    // sweep, also when it makes no look itself (a missing port).
     void CallStarted();
     // Marks the end of a CreateFileA call.
     void CallEnded() { lastCallEnded_ = now_(); }
@@ -78,7 +87,7 @@ public:
     unsigned Scans() const { return scans_; }
 
 private:
-    bool InBurst(Clock::time_point now) const;
+    bool InSweep(Clock::time_point now) const;
     const HolderIndex &Scan(pid_t self, const std::string &target);
 
     Now now_;

@@ -1,5 +1,6 @@
 #include "process_look.h"
 
+#include "lookups.h"
 #include "proc_folders.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace kernel32 {
 
@@ -20,18 +22,80 @@ namespace {
 // /dev/tty: whoever holds it holds its controlling terminal.
 const dev_t ControllingTerminalDevice = makedev(5, 0);
 
-// The device a /proc descriptor link leads to, taken from what the kernel
+// What a file is: its type, device number and the file system it lies on.
+struct FileKind {
+    bool isCharDevice = false;
+    dev_t device = 0, instance = 0;
+};
+
+FileKind KindOf(const struct statx &st)
+{
+    return {S_ISCHR(st.stx_mode), makedev(st.stx_rdev_major, st.stx_rdev_minor),
+            makedev(st.stx_dev_major, st.stx_dev_minor)};
+}
+
+// The file a /proc descriptor link leads to, taken from what the kernel
 // already knows (AT_STATX_DONT_SYNC): no file system is asked, so a stalled
-// one cannot stall us. Gives 0 and the file's type, or the errno.
-int DeviceBehind(int folderFd, const char *name, bool &isCharDevice, dev_t &device)
+// one cannot stall us. Gives 0, or the errno.
+int FileBehind(int folderFd, const char *name, FileKind &kind)
 {
     struct statx st {};
     if (statx(folderFd, name, AT_STATX_DONT_SYNC, STATX_TYPE, &st) != 0)
         return errno;
-    isCharDevice = S_ISCHR(st.stx_mode);
-    device = makedev(st.stx_rdev_major, st.stx_rdev_minor);
+    kind = KindOf(st);
     return 0;
 }
+
+// The whole of a small /proc file; false with errno set when it cannot be read.
+bool ReadText(int dirFd, const char *path, std::string &text)
+{
+    Fd file(openat(dirFd, path, O_RDONLY | O_CLOEXEC));
+    if (!file.Valid())
+        return false;
+    text.clear();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t length = read(file.Get(), buffer, sizeof buffer);
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length < 0)
+            return false;
+        if (length == 0)
+            return true;
+        text.append(buffer, static_cast<std::size_t>(length));
+    }
+}
+
+// The lines of `text`, one after the other.
+template <class Visit>
+void ForEachLine(std::string_view text, Visit visit)
+{
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        if (!visit(text.substr(0, end)) || end == std::string_view::npos)
+            return;
+        text.remove_prefix(end + 1);
+    }
+}
+
+// seq_file_path writes blanks, tabs, line breaks and backslashes as \ooo.
+std::string Unescaped(std::string_view path)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto octal = [&](std::size_t at) { return at < path.size() && path[at] >= '0' && path[at] <= '7'; };
+        if (path[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3) && path[i + 1] <= '3') {
+            plain.push_back(static_cast<char>((path[i + 1] - '0') * 64 + (path[i + 2] - '0') * 8 + (path[i + 3] - '0')));
+            i += 3;
+        } else {
+            plain.push_back(path[i]);
+        }
+    }
+    return plain;
+}
+
+// A ring is busy now and then; its list is asked for a few times.
+constexpr int RingReads = 3;
 
 // The kernel's encoding of tty_nr in /proc/<pid>/stat.
 dev_t DecodeTtyNumber(unsigned long number)
@@ -47,8 +111,43 @@ bool MayNameDevice(std::string_view link, std::string_view askedTarget)
            (!askedTarget.empty() && link == askedTarget);
 }
 
-ProcessLook::ProcessLook(int procFd, std::string_view askedTarget, bool folderSizeCountsDescriptors)
-    : procFd_(procFd), askedTarget_(askedTarget), sizeCounts_(folderSizeCountsDescriptors)
+bool ParseRingFiles(std::string_view fdinfo, std::vector<std::string> &files)
+{
+    bool listed = false, inList = false;
+    ForEachLine(fdinfo, [&](std::string_view line) {
+        if (!inList) {
+            inList = listed = line.starts_with("UserFiles:");
+            return true;
+        }
+        // "%5u: path" for each slot that holds a file.
+        const std::size_t colon = line.find(": ");
+        const std::string_view slot = line.substr(0, colon);
+        const std::size_t digits = slot.find_first_not_of(' ');
+        if (colon == std::string_view::npos || digits == std::string_view::npos ||
+            slot.find_first_not_of("0123456789", digits) != std::string_view::npos)
+            return false;  // the next section
+        files.push_back(Unescaped(line.substr(colon + 2)));
+        return true;
+    });
+    return listed;
+}
+
+bool ReadFlags(std::string_view fdinfo, unsigned &flags)
+{
+    bool found = false;
+    ForEachLine(fdinfo, [&](std::string_view line) {
+        if (!line.starts_with("flags:"))
+            return true;
+        found = std::sscanf(std::string(line.substr(6)).c_str(), "%o", &flags) == 1;
+        return false;
+    });
+    return found;
+}
+
+ProcessLook::ProcessLook(int procFd, std::string_view askedTarget, bool folderSizeCountsDescriptors,
+                         MayBePort mayBePort)
+    : procFd_(procFd), askedTarget_(askedTarget), sizeCounts_(folderSizeCountsDescriptors),
+      mayBePort_(std::move(mayBePort))
 {
 }
 
@@ -59,8 +158,8 @@ bool ProcessLook::Look(pid_t pid, std::vector<Holding> &found)
     char fdPath[32];
     std::snprintf(fdPath, sizeof fdPath, "%s/fd", name);
 
-    std::vector<dev_t> devices;
-    switch (ReadTable(fdPath, devices)) {
+    std::vector<Holding> held;
+    switch (ReadTable(name, fdPath, held)) {
     case Table::Read:
         break;
     case Table::Gone:
@@ -72,21 +171,32 @@ bool ProcessLook::Look(pid_t pid, std::vector<Holding> &found)
     // A thread table we may not read hides only itself: what the main table
     // showed still counts.
     bool failed = false;
-    if (HasOtherThreads(name, failed) && ReadThreadTables(name, pid, devices) == Table::Failed)
+    if (HasOtherThreads(name, failed) && ReadThreadTables(name, pid, held) == Table::Failed)
         return false;
     if (failed)
         return false;
-    if (std::find(devices.begin(), devices.end(), ControllingTerminalDevice) != devices.end()) {
+    for (Holding &holding : held)
+        holding.pid = pid;
+    const bool holdsTty = std::any_of(held.begin(), held.end(), [](const Holding &holding) {
+        return holding.device == ControllingTerminalDevice;
+    });
+    if (holdsTty) {
         dev_t terminal = 0;
         if (!ControllingTerminal(name, terminal))
             return false;
+        // Its devpts instance is not told: it stands for every one.
         if (terminal != 0)
-            devices.push_back(terminal);
+            held.push_back({terminal, 0, pid});
     }
-    std::sort(devices.begin(), devices.end());
-    devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
-    for (dev_t device : devices)
-        found.push_back({device, pid});
+    const auto order = [](const Holding &a, const Holding &b) {
+        return a.device != b.device ? a.device < b.device : a.instance < b.instance;
+    };
+    const auto same = [](const Holding &a, const Holding &b) {
+        return a.device == b.device && a.instance == b.instance;
+    };
+    std::sort(held.begin(), held.end(), order);
+    held.erase(std::unique(held.begin(), held.end(), same), held.end());
+    found.insert(found.end(), held.begin(), held.end());
     return true;
 }
 
@@ -96,8 +206,8 @@ ProcessLook::Table ProcessLook::Failure(int error)
     return Gone(error) ? Table::Gone : Hidden(error) ? Table::Hidden : Table::Failed;
 }
 
-// Judges every descriptor in one fd folder; the character devices go to `devices`.
-ProcessLook::Table ProcessLook::ReadTable(const char *path, std::vector<dev_t> &devices)
+// Judges every descriptor in one fd folder of process `pid`; what it holds goes to `held`.
+ProcessLook::Table ProcessLook::ReadTable(const char *pid, const char *path, std::vector<Holding> &held)
 {
     if (sizeCounts_) {
         // Most processes of a quiet machine are kernel threads, with no
@@ -111,6 +221,7 @@ ProcessLook::Table ProcessLook::ReadTable(const char *path, std::vector<dev_t> &
     Fd fds(openat(procFd_, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fds.Valid())
         return Failure(errno);
+    const std::string fdinfo = std::string(path) + "info/";
     int error = 0;
     const int readError = ForEachEntry(fds.Get(), [&](const char *name) {
         if (error != 0)
@@ -122,21 +233,83 @@ ProcessLook::Table ProcessLook::ReadTable(const char *path, std::vector<dev_t> &
             error = length < 0 && Gone(errno) ? 0 : (length < 0 ? errno : ENAMETOOLONG);
             return;
         }
-        if (!MayNameDevice(std::string_view(target, static_cast<std::size_t>(length)), askedTarget_))
-            return;
-        bool isCharDevice = false;
-        dev_t device = 0;
-        const int statError = DeviceBehind(fds.Get(), name, isCharDevice, device);
-        if (statError != 0)
-            error = Gone(statError) ? 0 : statError;
-        else if (isCharDevice)
-            devices.push_back(device);
+        const std::string_view link(target, static_cast<std::size_t>(length));
+        if (link == "anon_inode:[io_uring]")
+            error = ReadRing(pid, (fdinfo + name).c_str(), held);
+        else if (MayNameDevice(link, askedTarget_))
+            error = JudgeDescriptor(fds.Get(), name, (fdinfo + name).c_str(), held);
     });
     if (error != 0)
         return Failure(error);
     if (readError != 0)
         return Failure(readError);
     return Table::Read;
+}
+
+// One descriptor that may be on a device: a holder unless it was opened with O_PATH.
+int ProcessLook::JudgeDescriptor(int fds, const char *name, const char *fdinfo, std::vector<Holding> &held)
+{
+    FileKind kind;
+    if (const int error = FileBehind(fds, name, kind); error != 0)
+        return Gone(error) ? 0 : error;
+    if (!kind.isCharDevice)
+        return 0;
+    if (mayBePort_ && mayBePort_(kind.device)) {
+        // Only a descriptor proven to be O_PATH is let off; one whose flags
+        // cannot be read holds the device.
+        std::string text;
+        unsigned flags = 0;
+        if (!ReadText(procFd_, fdinfo, text) && Gone(errno))
+            return 0;
+        if (ReadFlags(text, flags) && (flags & O_PATH))
+            return 0;
+    }
+    held.push_back({kind.device, kind.instance, 0});
+    return 0;
+}
+
+// A ring's registered files are held as a descriptor holds its file, but only
+// its fdinfo names them: each is judged by the device its name leads to, in
+// the holder's own mount namespace (/proc/<pid>/root), with a deadline.
+int ProcessLook::ReadRing(const char *pid, const char *fdinfo, std::vector<Holding> &held)
+{
+    std::vector<std::string> files;
+    bool listed = false;
+    for (int attempt = 0; attempt < RingReads && !listed; ++attempt) {
+        std::string text;
+        if (!ReadText(procFd_, fdinfo, text))
+            return Gone(errno) ? 0 : errno;
+        files.clear();
+        listed = ParseRingFiles(text, files);
+    }
+    if (!listed)
+        return EAGAIN;
+    struct Answer {
+        int error;
+        FileKind kind;
+    };
+    for (const std::string &file : files) {
+        if (!MayNameDevice(file, askedTarget_))
+            continue;
+        const std::string inItsNamespace = "/proc/" + std::string(pid) + "/root" + file;
+        const std::optional<Answer> answer = lookups_.Ask<Answer>(inItsNamespace, [inItsNamespace] {
+            struct statx st {};
+            if (statx(AT_FDCWD, inItsNamespace.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE, &st) != 0)
+                return Answer{errno, {}};
+            return Answer{0, KindOf(st)};
+        });
+        if (!answer)
+            return ETIMEDOUT;
+        if (answer->error != 0) {
+            // Unless the holder is gone, a file it holds under a name that
+            // leads nowhere now is a file nobody can judge.
+            struct stat st;
+            return fstatat(procFd_, pid, &st, 0) != 0 && Gone(errno) ? 0 : EIO;
+        }
+        if (answer->kind.isCharDevice)
+            held.push_back({answer->kind.device, answer->kind.instance, 0});
+    }
+    return 0;
 }
 
 // /proc/<pid>/task has two links more than the process has threads.
@@ -155,7 +328,7 @@ bool ProcessLook::HasOtherThreads(const char *pid, bool &failed)
 // The tables of threads that called unshare(CLONE_FILES), or that outlived
 // their leader: kcmp tells which threads share the leader's table. Where
 // kcmp is refused, every thread's table is read.
-ProcessLook::Table ProcessLook::ReadThreadTables(const char *pid, pid_t number, std::vector<dev_t> &devices)
+ProcessLook::Table ProcessLook::ReadThreadTables(const char *pid, pid_t number, std::vector<Holding> &held)
 {
     char taskPath[32];
     std::snprintf(taskPath, sizeof taskPath, "%s/task", pid);
@@ -172,7 +345,7 @@ ProcessLook::Table ProcessLook::ReadThreadTables(const char *pid, pid_t number, 
             return;
         char fdPath[300];
         std::snprintf(fdPath, sizeof fdPath, "%s/task/%s/fd", pid, tid);
-        const Table table = ReadTable(fdPath, devices);
+        const Table table = ReadTable(pid, fdPath, held);
         if (table == Table::Hidden || table == Table::Failed)
             result = table;
     });

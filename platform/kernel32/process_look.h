@@ -1,8 +1,11 @@
 // One look at one process in /proc: the character devices it holds open.
 #pragma once
 
+#include "lookups.h"
+
 #include <sys/types.h>
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -10,8 +13,14 @@ namespace kernel32 {
 
 struct Holding {
     dev_t device;
+    dev_t instance;  // the file system the holder's file lies on; 0 when not known
     pid_t pid;
 };
+
+// Whether descriptors on `device` are told apart by how they were opened
+// (an O_PATH descriptor opens nothing and holds nothing): that costs a read
+// of the descriptor's fdinfo, so it is asked only for devices that may be ports.
+using MayBePort = std::function<bool(dev_t device)>;
 
 // Whether a descriptor link read from /proc/<pid>/fd is worth judging by its
 // device number: anything under /dev/ (containers map devices under names of
@@ -23,11 +32,13 @@ bool MayNameDevice(std::string_view link, std::string_view askedTarget);
 // each worker of a scan has its own.
 class ProcessLook {
 public:
-    ProcessLook(int procFd, std::string_view askedTarget, bool folderSizeCountsDescriptors);
+    ProcessLook(int procFd, std::string_view askedTarget, bool folderSizeCountsDescriptors,
+                MayBePort mayBePort);
 
     // Adds every character device that process `pid` holds to `found`: through
     // its own descriptor table, the tables of threads that have one of their
-    // own, and /dev/tty for its controlling terminal. A process that is gone
+    // own, the files its io_uring rings hold, and /dev/tty for its controlling
+    // terminal. A process that is gone
     // or that we may not look into adds nothing; false when the look failed
     // for any other reason (no descriptor or memory left, ...), since then
     // nobody can say whether it holds a port.
@@ -37,14 +48,27 @@ private:
     enum class Table { Read, Gone, Hidden, Failed };
 
     static Table Failure(int error);
-    Table ReadTable(const char *path, std::vector<dev_t> &devices);
-    Table ReadThreadTables(const char *pid, pid_t number, std::vector<dev_t> &devices);
+    Table ReadTable(const char *pid, const char *path, std::vector<Holding> &held);
+    int JudgeDescriptor(int fds, const char *name, const char *fdinfo, std::vector<Holding> &held);
+    int ReadRing(const char *pid, const char *fdinfo, std::vector<Holding> &held);
+    Table ReadThreadTables(const char *pid, pid_t number, std::vector<Holding> &held);
     bool HasOtherThreads(const char *pid, bool &failed);
     bool ControllingTerminal(const char *pid, dev_t &device);
 
     int procFd_;
     std::string_view askedTarget_;
     bool sizeCounts_;
+    MayBePort mayBePort_;
+    Lookups lookups_;
 };
+
+// The files an io_uring ring holds, from the text of its fdinfo: the path of
+// each slot of its `UserFiles:` list, unescaped. False when the text has no
+// such list (the kernel leaves it out while the ring is busy).
+bool ParseRingFiles(std::string_view fdinfo, std::vector<std::string> &files);
+
+// The open flags of a descriptor, from the `flags:` line (octal) of its
+// fdinfo; false when it has no such line.
+bool ReadFlags(std::string_view fdinfo, unsigned &flags);
 
 }  // namespace kernel32

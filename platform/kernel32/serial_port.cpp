@@ -1,6 +1,5 @@
 #include "serial_port.h"
 
-#include "com_names.h"
 #include "proc_folders.h"
 #include "tty_drivers.h"
 
@@ -70,23 +69,30 @@ std::string NameOf(const char *selfLink)
 // Where a path that could not be opened leads: whether the name itself is
 // there, and the end of its chain of links (the part that is missing).
 // Only names are read, nothing is opened.
-void NoteWhereItLeads(const std::filesystem::path &path, ClaimNote &note)
+struct WhereItLeads {
+    int nameError = 0;
+    std::string end;
+};
+
+WhereItLeads FollowLinks(const std::filesystem::path &path)
 {
+    WhereItLeads found;
     struct stat st;
-    note.nameError = lstat(path.c_str(), &st) == 0 ? 0 : errno;
-    if (note.nameError != 0 || !S_ISLNK(st.st_mode))
-        return;
+    found.nameError = lstat(path.c_str(), &st) == 0 ? 0 : errno;
+    if (found.nameError != 0 || !S_ISLNK(st.st_mode))
+        return found;
     std::filesystem::path at = path;
     for (int hop = 0; hop < 40; ++hop) {
         std::error_code error;
         const std::filesystem::path link = std::filesystem::read_symlink(at, error);
         if (error)
-            return;
+            break;
         at = (link.is_absolute() ? link : at.parent_path() / link).lexically_normal();
-        note.file = at.string();
+        found.end = at.string();
         if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return;
+            break;
     }
+    return found;
 }
 
 // The program name of a process, read while it holds the port: a PID given
@@ -120,7 +126,7 @@ ClaimReason OpenFailure(int error)
     }
 }
 
-// Ends a call of the burst however it ends.
+// Ends a call of the sweep however it ends.
 class CallEnd {
 public:
     explicit CallEnd(RecentHolders &holders) : holders_(holders) { holders_.CallStarted(); }
@@ -132,21 +138,216 @@ private:
     RecentHolders &holders_;
 };
 
+struct OpenAnswer {
+    Fd fd;
+    int error = 0;
+};
+
+std::optional<std::vector<TtyDriver>> TtyDriversWithin(const Lookups &lookups, const std::filesystem::path &file)
+{
+    return lookups.Ask<std::vector<TtyDriver>>(file.string(), [file] { return ReadTtyDrivers(file); });
+}
+
+// /dev/tty: holding it open means holding one's controlling terminal.
+const dev_t ControllingTerminalDevice = makedev(5, 0);
+
 }  // namespace
+
+SerialPorts::SerialPorts(MachineView view)
+    : view_(std::move(view)),
+      holders_(RecentHolders::Clock::now,
+               [drivers = view_.ttyDrivers, lookups = lookups_](pid_t self, const std::string &target) {
+                   // Only descriptors on terminals are asked how they were
+                   // opened; with no list of drivers, every device is.
+                   MayBePort mayBePort;
+                   if (auto terminals = TtyDriversWithin(lookups, drivers))
+                       mayBePort = [terminals = std::move(*terminals)](dev_t device) {
+                           return device == ControllingTerminalDevice || IsSerialTerminal(device, terminals);
+                       };
+                   return HolderIndex::Scan(self, target, mayBePort);
+               })
+{
+}
 
 ComTarget SerialPorts::Resolve(unsigned number) const
 {
-    return FindComTarget(number, WinePrefix(), view_.devices, view_.charDevices);
+    const std::filesystem::path prefix = WinePrefix(), devices = view_.devices, sys = view_.charDevices;
+    auto target = lookups_.Ask<ComTarget>("COM names in " + prefix.string(),
+                                          [=] { return FindComTarget(number, prefix, devices, sys); });
+    return target ? *target : ComTarget{ComSource::NoAnswer, std::nullopt};
 }
 
-// A serial UART with no hardware reads type 0 (PORT_UNKNOWN) in sysfs.
-bool SerialPorts::KnownWithoutHardware(dev_t device) const
-{
-    const std::string name = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    std::ifstream type(view_.charDevices / name / "type");
-    int value = -1;
-    return type >> value && value == PORT_UNKNOWN;
-}
+// The claim of one port, step by step as the stand-in makes it. Each step
+// gives the reason it refuses the port with, or nothing to go on.
+class SerialPorts::Steps {
+public:
+    Steps(SerialPorts &ports, const std::filesystem::path &path, ClaimNote &note)
+        : ports_(ports), path_(path), note_(note)
+    {
+    }
+
+    // 1. The one lookup by name: every later step works on this very file,
+    // so a link swapped meanwhile changes nothing.
+    std::optional<ClaimReason> LookUpOnce()
+    {
+        const std::filesystem::path path = path_;
+        auto answer = ports_.lookups_.Ask<OpenAnswer>(path.string(), [path] {
+            Fd fd(open(path.c_str(), O_PATH | O_CLOEXEC));
+            return OpenAnswer{std::move(fd), errno};
+        });
+        if (!answer)
+            return ClaimReason::NoAnswer;
+        if (!answer->fd.Valid()) {
+            NoteWhereItLeads();
+            return OpenFailure(answer->error);
+        }
+        target_ = std::move(answer->fd);
+        std::snprintf(selfLink_, sizeof selfLink_, "/proc/self/fd/%d", target_.Get());
+        name_ = NameOf(selfLink_);
+        note_.file = name_;
+        struct statx st {};
+        if (!Judge(target_.Get(), st))
+            return ClaimReason::OpenFailed;
+        isCharDevice_ = S_ISCHR(st.stx_mode);
+        note_.device = isCharDevice_ ? DeviceOf(st) : 0;
+        note_.instance = makedev(st.stx_dev_major, st.stx_dev_minor);
+        note_.mode = st.stx_mode & 07777u;
+        note_.owner = st.stx_uid;
+        note_.group = st.stx_gid;
+        return std::nullopt;
+    }
+
+    // 1. Opening some devices has effects of its own: judge before opening.
+    std::optional<ClaimReason> JudgeTheFile()
+    {
+        if (!isCharDevice_)
+            return ClaimReason::NotSerialTerminal;
+        const auto drivers = TtyDriversWithin(ports_.lookups_, ports_.view_.ttyDrivers);
+        if (!drivers)
+            return ClaimReason::NoAnswer;
+        if (DriverType(note_.device, *drivers) == "system:console")
+            return ClaimReason::Console;
+        if (!IsSerialTerminal(note_.device, *drivers))
+            return ClaimReason::NotSerialTerminal;
+        note_.pseudoTerminal = DriverType(note_.device, *drivers) == "pty:slave";
+        return std::nullopt;
+    }
+
+    // 1. A ttyS node whose UART type in sysfs is 0 has no hardware.
+    std::optional<ClaimReason> HasHardwareInSysfs()
+    {
+        const std::filesystem::path type = ports_.view_.charDevices /
+                                           (std::to_string(major(note_.device)) + ":" +
+                                            std::to_string(minor(note_.device))) /
+                                           "type";
+        const auto withoutHardware = ports_.lookups_.Ask<bool>(type.string(), [type] {
+            std::ifstream in(type);
+            int value = -1;
+            return in >> value && value == PORT_UNKNOWN;
+        });
+        if (!withoutHardware)
+            return ClaimReason::NoAnswer;
+        return *withoutHardware ? std::optional(ClaimReason::NoHardware) : std::nullopt;
+    }
+
+    // 2. Look before opening: our open would raise the modem lines of a port in use.
+    std::optional<ClaimReason> NobodyHoldsIt()
+    {
+        return HoldersIn(ports_.holders_.BeforeOpen(getpid(), name_, note_.device));
+    }
+
+    // 3. No wait for carrier, never the controlling terminal, never inherited.
+    std::optional<ClaimReason> Open()
+    {
+        const int fd = open(selfLink_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return OpenFailure(errno);
+        port_.emplace(ExclusivePort(fd));
+        return std::nullopt;
+    }
+
+    // 4. Read-only checks on what was opened.
+    std::optional<ClaimReason> IsTheSameTerminal()
+    {
+        if (!IsSameTerminal(port_->Descriptor(), note_.device))
+            return ClaimReason::NotSerialTerminal;
+        return std::nullopt;
+    }
+
+    std::optional<ClaimReason> HasHardwareBehind()
+    {
+        if (!HasHardware(port_->Descriptor()))
+            return ClaimReason::NoHardware;
+        return std::nullopt;
+    }
+
+    // 5. The lock that serial libraries take for exclusive access.
+    std::optional<ClaimReason> TakeTheLock()
+    {
+        if (flock(port_->Descriptor(), LOCK_EX | LOCK_NB) != 0)
+            return errno == EWOULDBLOCK ? ClaimReason::InUse : ClaimReason::OpenFailed;
+        return std::nullopt;
+    }
+
+    // 6. A flag someone else set is theirs, even when the scan cannot see
+    // them (another PID namespace): never taken over, never cleared.
+    std::optional<ClaimReason> NoFlagOfOthers()
+    {
+        if (ExclusiveFlagSet(port_->Descriptor()))
+            return ClaimReason::InUse;
+        return std::nullopt;
+    }
+
+    // 7. Our own flag, then a fresh look: whoever opened since the first
+    // look is seen now.
+    std::optional<ClaimReason> SetTheFlag()
+    {
+        if (!port_->SetExclusiveFlag())
+            return ClaimReason::OpenFailed;
+        return std::nullopt;
+    }
+
+    std::optional<ClaimReason> NobodyCameInMeanwhile()
+    {
+        return HoldersIn(ports_.holders_.Fresh(getpid(), name_, note_.device));
+    }
+
+    // 8. Whatever refused after the open, the port closes with its flag cleared.
+    std::optional<ExclusivePort> Port() { return std::move(port_); }
+
+private:
+    std::optional<ClaimReason> HoldersIn(const HolderIndex &index)
+    {
+        note_.holders = index.Holders(note_.device, note_.pseudoTerminal ? note_.instance : 0);
+        note_.holderNames.clear();
+        for (pid_t holder : note_.holders)
+            note_.holderNames.push_back(ProgramName(holder));
+        if (!index.Complete())
+            return ClaimReason::LookFailed;
+        if (!note_.holders.empty())
+            return ClaimReason::InUse;
+        return std::nullopt;
+    }
+
+    void NoteWhereItLeads()
+    {
+        const std::filesystem::path path = path_;
+        if (auto leads = ports_.lookups_.Ask<WhereItLeads>("links of " + path.string(),
+                                                           [path] { return FollowLinks(path); })) {
+            note_.nameError = leads->nameError;
+            note_.file = leads->end;
+        }
+    }
+
+    SerialPorts &ports_;
+    const std::filesystem::path &path_;
+    ClaimNote &note_;
+    Fd target_;
+    char selfLink_[32] = {};
+    std::string name_;
+    bool isCharDevice_ = false;
+    std::optional<ExclusivePort> port_;
+};
 
 std::optional<ExclusivePort> SerialPorts::Claim(const std::filesystem::path &path)
 {
@@ -154,10 +355,19 @@ std::optional<ExclusivePort> SerialPorts::Claim(const std::filesystem::path &pat
     ClaimNote &note = lastClaims_[path];
     note = ClaimNote{};
     try {
-        auto port = ClaimNow(path, note);
-        if (port)
-            note.reason = ClaimReason::Claimed;
-        return port;
+        Steps steps(*this, path, note);
+        using Step = std::optional<ClaimReason> (Steps::*)();
+        for (Step step : {&Steps::LookUpOnce, &Steps::JudgeTheFile, &Steps::HasHardwareInSysfs,
+                          &Steps::NobodyHoldsIt, &Steps::Open, &Steps::IsTheSameTerminal,
+                          &Steps::HasHardwareBehind, &Steps::TakeTheLock, &Steps::NoFlagOfOthers,
+                          &Steps::SetTheFlag, &Steps::NobodyCameInMeanwhile}) {
+            if (const std::optional<ClaimReason> refused = (steps.*step)()) {
+                note.reason = *refused;
+                return std::nullopt;
+            }
+        }
+        note.reason = ClaimReason::Claimed;
+        return steps.Port();
     } catch (...) {
         note.reason = ClaimReason::LookFailed;
         throw;
@@ -168,83 +378,6 @@ const ClaimNote *SerialPorts::LastClaim(const std::filesystem::path &path) const
 {
     auto found = lastClaims_.find(path);
     return found == lastClaims_.end() ? nullptr : &found->second;
-}
-
-std::optional<ExclusivePort> SerialPorts::ClaimNow(const std::filesystem::path &path, ClaimNote &note)
-{
-    // The one lookup by name: every later step works on this very file, so a
-    // link swapped meanwhile changes nothing.
-    Fd target(open(path.c_str(), O_PATH | O_CLOEXEC));
-    if (!target.Valid()) {
-        note.reason = OpenFailure(errno);
-        NoteWhereItLeads(path, note);
-        return std::nullopt;
-    }
-    char selfLink[32];
-    std::snprintf(selfLink, sizeof selfLink, "/proc/self/fd/%d", target.Get());
-    const std::string name = NameOf(selfLink);
-    note.file = name;
-    struct statx st {};
-    if (!Judge(target.Get(), st)) {
-        note.reason = ClaimReason::OpenFailed;
-        return std::nullopt;
-    }
-    note.device = S_ISCHR(st.stx_mode) ? DeviceOf(st) : 0;
-    note.mode = st.stx_mode & 07777u;
-    note.owner = st.stx_uid;
-    note.group = st.stx_gid;
-    // Opening some devices has effects of its own: judge before opening.
-    note.reason = ClaimReason::NotSerialTerminal;
-    if (!S_ISCHR(st.stx_mode) || !IsSerialTerminal(note.device, ReadTtyDrivers(view_.ttyDrivers)))
-        return std::nullopt;
-    note.reason = ClaimReason::NoHardware;
-    if (KnownWithoutHardware(note.device))
-        return std::nullopt;
-
-    const pid_t self = getpid();
-    // Look before opening: our open would raise the modem lines of a port in use.
-    auto inUse = [&](const HolderIndex &index) {
-        note.holders = index.Holders(note.device);
-        note.holderNames.clear();
-        for (pid_t holder : note.holders)
-            note.holderNames.push_back(ProgramName(holder));
-        note.reason = !index.Complete() ? ClaimReason::LookFailed : ClaimReason::InUse;
-        return !index.Complete() || !note.holders.empty();
-    };
-    if (inUse(holders_.BeforeOpen(self, name, note.device)))
-        return std::nullopt;
-
-    int fd = open(selfLink, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        note.reason = OpenFailure(errno);
-        return std::nullopt;
-    }
-    ExclusivePort port(fd);
-
-    note.reason = ClaimReason::NotSerialTerminal;
-    if (!IsSameTerminal(fd, note.device))
-        return std::nullopt;
-    note.reason = ClaimReason::NoHardware;
-    if (!HasHardware(fd))
-        return std::nullopt;
-    note.reason = ClaimReason::InUse;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK)
-            note.reason = ClaimReason::OpenFailed;
-        return std::nullopt;
-    }
-    // A flag someone else set is theirs, even when the scan cannot see them
-    // (another PID namespace): never taken over, never cleared.
-    if (ExclusiveFlagSet(fd))
-        return std::nullopt;
-    if (!port.SetExclusiveFlag()) {
-        note.reason = ClaimReason::OpenFailed;
-        return std::nullopt;
-    }
-    // Closes the race: whoever opened since the first look is seen now.
-    if (inUse(holders_.Fresh(self, name, note.device)))
-        return std::nullopt;
-    return port;
 }
 
 bool ExclusivePort::SetExclusiveFlag()

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "com_names.h"
+#include "com_outside.h"
 #include "crash_release.h"
+#include "lookups.h"
 #include "port_holders.h"
 
 #include <sys/types.h>
@@ -49,16 +51,20 @@ enum class ClaimReason {
     Claimed,            // held by this process now
     Missing,            // nothing there: no such file, a dangling or looping link
     NotSerialTerminal,  // a file, FIFO, folder, or a device no serial or pty:slave driver owns
+    Console,            // /dev/console: the system's console, whatever it stands for, is never opened
     NoHardware,         // a UART that the kernel reports with nothing behind it
     InUse,              // someone else has it: seen by the scan, or by their lock or exclusive flag
     NotPermitted,       // this user may not open it
     LookFailed,         // the scan could not see every process, so nobody can call it free
     OpenFailed,         // the device refused the open or the claim for another reason
+    NoAnswer,           // a lookup by name did not answer in time (a stalled file system)
 };
 
 struct ClaimNote {
     ClaimReason reason = ClaimReason::Missing;
     dev_t device = 0;           // 0 when the path led to no file
+    dev_t instance = 0;         // the file system the file lies on (a pseudo-terminal's devpts)
+    bool pseudoTerminal = false;
     std::vector<pid_t> holders; // the processes the deciding scan saw holding the device
     std::vector<std::string> holderNames;  // their program names, read as they were seen
     std::string file;           // the file the path led to, as the kernel names it; for a
@@ -68,13 +74,19 @@ struct ClaimNote {
 };
 
 // The serial ports of this machine as COM ports, with what the last look at
-// /proc found, so that one burst of calls costs one scan plus one per claim.
+// /proc found, so that one sweep costs one scan plus one per claim.
 class SerialPorts {
 public:
-    explicit SerialPorts(MachineView view = {}) : view_(std::move(view)) {}
+    explicit SerialPorts(MachineView view = {});
+    SerialPorts(const SerialPorts &) = delete;
+    SerialPorts &operator=(const SerialPorts &) = delete;
 
-    // The device that COM<number> stands for now, and where the name came from.
+    // The device that COM<number> stands for now, and where the name came
+    // from; NoAnswer when the prefix's file system did not answer in time.
     ComTarget Resolve(unsigned number) const;
+    // The serial devices that no name COM1..COM8 reaches now; none when a
+    // file system on the way did not answer within the lookups' deadline.
+    OutsideDevices Outside() const;
 
     // Claims the character device at `path` for this process alone, or gives
     // nothing when it is missing, not a serial port, or in use by anyone
@@ -90,10 +102,10 @@ public:
     unsigned Scans() const { return holders_.Scans(); }
 
 private:
-    std::optional<ExclusivePort> ClaimNow(const std::filesystem::path &path, ClaimNote &note);
-    bool KnownWithoutHardware(dev_t device) const;
+    class Steps;
 
     MachineView view_;
+    Lookups lookups_;
     RecentHolders holders_;
     std::map<std::filesystem::path, ClaimNote> lastClaims_;
 };

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "PortFacts.h"
-#include "serial_port.h"
+#include "com_outside.h"
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 
 namespace portfacts {
@@ -14,11 +15,12 @@ namespace portfacts {
 // A name from the machine in Windows-1252, with no control characters.
 std::string Ansi(const std::string &Utf8);
 
-// The kind of device and the adapter's names, from /proc/tty/drivers and sysfs.
-void ReadOrigin(dev_t Device, TPortFacts &Facts, const kernel32::MachineView &View);
+// The kind of device and the adapter's names, from sysfs (`CharDevices`,
+// /sys/dev/char); a device sysfs does not know is a pseudo-terminal when
+// its driver says so.
+void ReadOrigin(dev_t Device, bool PseudoTerminal, TPortFacts &Facts, const std::filesystem::path &CharDevices);
 
-// The ports outside COM1..COM8 of `prefix` (its dosdevices, else our own
-// numbering) on the machine `View` looks at. Nothing is opened.
-TOutsidePorts FindOutsidePorts(const std::filesystem::path &Prefix, const kernel32::MachineView &View);
+// The devices the stand-in found outside COM1..COM8, with their names.
+TOutsidePorts OutsidePortsOf(const kernel32::OutsideDevices &Found, const std::filesystem::path &CharDevices);
 
 }  // namespace portfacts

@@ -14,10 +14,12 @@ enum TPortOutcome {
     poNoPrefix,      // the folder of COM names exists but cannot be searched
     poMissing,       // the name leads nowhere: a link to nothing
     poNotAPort,      // the name leads to something that is no serial port
+    poConsole,       // the name leads to the system's console, which is never opened
     poNoHardware,    // a serial port with no hardware behind it
     poInUse,         // another program has it
     poNoAccess,      // this user may not open it
     poLookFailed,    // not every program could be looked at, so it cannot be called free
+    poNoAnswer,      // a file system on the way to it did not answer in time
     poFailed,        // the device refused for another reason
 };
 

@@ -1,20 +1,15 @@
-// What the stand-in kept of the last attempt to open each COM name, with what
-// /proc/tty/drivers, sysfs and the holders' names tell. Nothing is opened
-// and /proc is not scanned again: only the holders the sweep found are named.
+// What the stand-in decided at the last attempt to open each COM name, with
+// the names sysfs and the group database give. Nothing is opened and /proc
+// is not scanned again: only the holders the sweep found are named.
 #include "PortFacts.h"
 
 #include "LinuxFacts.h"
 
 #include "CodePage.h"
-#include "com_attempts.h"
+#include "com_outcome.h"
 #include "device_origin.h"
-#include "tty_drivers.h"
 
 #include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace portfacts {
 
@@ -29,18 +24,13 @@ std::string Ansi(const std::string &Utf8)
     return Text;
 }
 
-// sysfs first: it knows no pseudo-terminal, so only what it does not know
-// is asked of /proc/tty/drivers.
-void ReadOrigin(dev_t Device, TPortFacts &Facts, const kernel32::MachineView &View)
+// sysfs first: it knows no pseudo-terminal, so a device it does not know
+// is one when its driver says so.
+void ReadOrigin(dev_t Device, bool PseudoTerminal, TPortFacts &Facts, const std::filesystem::path &CharDevices)
 {
-    const kernel32::DeviceOrigin Origin = kernel32::ReadDeviceOrigin(Device, View.charDevices);
-    if (Origin.kind == kernel32::DeviceOrigin::Kind::Unknown &&
-        kernel32::DriverType(Device, kernel32::ReadTtyDrivers(View.ttyDrivers)) == "pty:slave") {
-        Facts.Kind = pkPseudoTerminal;
-        return;
-    }
+    const DeviceOrigin Origin = ReadDeviceOrigin(Device, CharDevices);
     switch (Origin.kind) {
-    case kernel32::DeviceOrigin::Kind::Usb:
+    case DeviceOrigin::Kind::Usb:
         Facts.Kind = pkUsb;
         Facts.Product = Ansi(Origin.product);
         Facts.Manufacturer = Ansi(Origin.manufacturer);
@@ -48,10 +38,12 @@ void ReadOrigin(dev_t Device, TPortFacts &Facts, const kernel32::MachineView &Vi
         Facts.VendorId = Origin.vendorId;
         Facts.ProductId = Origin.productId;
         break;
-    case kernel32::DeviceOrigin::Kind::BuiltIn:
+    case DeviceOrigin::Kind::BuiltIn:
         Facts.Kind = pkBuiltIn;
         break;
-    case kernel32::DeviceOrigin::Kind::Unknown:
+    case DeviceOrigin::Kind::Unknown:
+        if (PseudoTerminal)
+            Facts.Kind = pkPseudoTerminal;
         break;
     }
 }
@@ -60,22 +52,8 @@ void ReadOrigin(dev_t Device, TPortFacts &Facts, const kernel32::MachineView &Vi
 
 namespace {
 
+using kernel32::ComOutcome;
 using portfacts::Ansi;
-using kernel32::ClaimReason;
-using kernel32::ComSource;
-
-bool InGroup(gid_t Group)
-{
-    if (getegid() == Group)
-        return true;
-    const int Count = getgroups(0, nullptr);
-    std::vector<gid_t> Groups(static_cast<std::size_t>(Count > 0 ? Count : 0));
-    if (Count > 0 && getgroups(Count, Groups.data()) == Count)
-        for (gid_t Each : Groups)
-            if (Each == Group)
-                return true;
-    return false;
-}
 
 std::string GroupName(gid_t Group)
 {
@@ -86,57 +64,35 @@ std::string GroupName(gid_t Group)
     return Ansi(Found->gr_name);
 }
 
-// The group that may open a device this user may not: only when the group
-// could read and write it and the user is not in it (nor the owner, whose
-// own bits count instead).
-std::string MissingGroup(const kernel32::ClaimNote &Note)
+TPortOutcome OutcomeOf(ComOutcome Outcome)
 {
-    if ((Note.mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) || geteuid() == Note.owner ||
-        InGroup(Note.group))
-        return {};
-    return GroupName(Note.group);
-}
-
-TPortOutcome OutcomeOf(const kernel32::ComAttempt &Attempt)
-{
-    switch (Attempt.note.reason) {
-    case ClaimReason::Claimed:
+    switch (Outcome) {
+    case ComOutcome::Opened:
         return poOpened;
-    case ClaimReason::Missing:
-        // A dosdevices entry that is not there at all is no entry; one whose
-        // link leads nowhere names a device that is missing.
-        if (Attempt.target.source == ComSource::DosDevices && Attempt.note.nameError != 0)
-            return poNoEntry;
+    case ComOutcome::NoEntry:
+        return poNoEntry;
+    case ComOutcome::NoPrefix:
+        return poNoPrefix;
+    case ComOutcome::Missing:
         return poMissing;
-    case ClaimReason::NotSerialTerminal:
+    case ComOutcome::NotAPort:
         return poNotAPort;
-    case ClaimReason::NoHardware:
+    case ComOutcome::Console:
+        return poConsole;
+    case ComOutcome::NoHardware:
         return poNoHardware;
-    case ClaimReason::InUse:
+    case ComOutcome::InUse:
         return poInUse;
-    case ClaimReason::NotPermitted:
-        // Refused before the name itself could be seen: the folder of COM
-        // names may not be searched, whatever it holds.
-        if (Attempt.target.source == ComSource::DosDevices &&
-            (Attempt.note.nameError == EACCES || Attempt.note.nameError == EPERM))
-            return poNoPrefix;
+    case ComOutcome::NoAccess:
         return poNoAccess;
-    case ClaimReason::LookFailed:
+    case ComOutcome::LookFailed:
         return poLookFailed;
-    case ClaimReason::OpenFailed:
+    case ComOutcome::NoAnswer:
+        return poNoAnswer;
+    case ComOutcome::Failed:
         break;
     }
     return poFailed;
-}
-
-// The file the name led to; for links that lead nowhere, where they end,
-// as the attempt found them.
-std::string DeviceOf(const kernel32::ComAttempt &Attempt)
-{
-    // Our own numbering counts nodes by their names: the name is the device.
-    if (Attempt.target.source == ComSource::Numbering)
-        return Ansi(Attempt.target.path->string());
-    return Ansi(Attempt.note.file);
 }
 
 }  // namespace
@@ -144,30 +100,17 @@ std::string DeviceOf(const kernel32::ComAttempt &Attempt)
 TPortFacts GetPortFacts(unsigned Number)
 {
     TPortFacts Facts;
-    const std::optional<kernel32::ComAttempt> Attempt = kernel32::LastComAttempt(Number);
+    const std::optional<kernel32::ComAttemptOutcome> Attempt = kernel32::LastComAttempt(Number);
     if (!Attempt)
         return Facts;
-    if (Attempt->target.source == ComSource::Unsearchable) {
-        Facts.Outcome = poNoPrefix;
-        return Facts;
-    }
-    if (!Attempt->target.path) {
-        Facts.Outcome = poNoEntry;
-        return Facts;
-    }
-    Facts.Outcome = OutcomeOf(*Attempt);
-    if (Facts.Outcome == poNoEntry || Facts.Outcome == poNoPrefix)
-        return Facts;
-    if (Attempt->target.source == ComSource::DosDevices)
-        Facts.Via = "dosdevices/" + Ansi(Attempt->target.path->filename().string());
-    Facts.Device = DeviceOf(*Attempt);
-    const kernel32::ClaimNote &Note = Attempt->note;
-    for (std::size_t i = 0; i < Note.holders.size(); ++i)
-        Facts.Holders.push_back({static_cast<int>(Note.holders[i]),
-                                 i < Note.holderNames.size() ? Ansi(Note.holderNames[i]) : std::string()});
-    if (Facts.Outcome == poNoAccess)
-        Facts.Group = MissingGroup(Attempt->note);
-    if (Attempt->note.device != 0)
-        portfacts::ReadOrigin(Attempt->note.device, Facts, kernel32::MachineView{});
+    Facts.Outcome = OutcomeOf(Attempt->outcome);
+    Facts.Device = Ansi(Attempt->device);
+    Facts.Via = Ansi(Attempt->via);
+    for (const kernel32::ComHolder &Holder : Attempt->holders)
+        Facts.Holders.push_back({static_cast<int>(Holder.pid), Ansi(Holder.name)});
+    if (Attempt->missingGroup)
+        Facts.Group = GroupName(*Attempt->missingGroup);
+    if (Attempt->deviceNumber != 0)
+        portfacts::ReadOrigin(Attempt->deviceNumber, Attempt->pseudoTerminal, Facts, "/sys/dev/char");
     return Facts;
 }

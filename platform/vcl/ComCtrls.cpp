@@ -1,6 +1,6 @@
 #include "ComCtrls.h"
 
-#include "Reader.h"
+#include "PropertyReader.h"
 
 TStatusBar::TStatusBar(TComponent *AOwner) : TWinControl(AOwner)
 {
@@ -21,42 +21,50 @@ std::vector<std::pair<int, int>> TStatusBar::PanelSpans() const
     return spans;
 }
 
-bool TStatusBar::ReadProperty(TReader &Reader, const TFormProperty &Property)
+namespace {
+
+TStatusPanel ReadPanel(TPropertyReader &Reader, const TFormItem &Item)
 {
-    const std::string &name = Property.Name;
-    if (name == "SimplePanel") {
-        FSimplePanel = Reader.Boolean(Property);
-    } else if (name == "SizeGrip") {
-        FSizeGrip = Reader.Boolean(Property);
-    } else if (name == "UseSystemFont") {
-        FUseSystemFont = Reader.Boolean(Property);
-    } else if (name == "Panels") {
-        FPanels.clear();
-        for (const TFormItem &item : Reader.Collection(Property)) {
-            TStatusPanel panel;
-            for (const TFormProperty &field : item.Properties) {
-                if (field.Name == "Width")
-                    panel.Width = Reader.Integer(field);
-                else if (field.Name == "Text")
-                    panel.Text = Reader.String(field);
-                else if (field.Name == "Alignment")
-                    panel.Alignment = Reader.Enum<TAlignment>(
-                        field, {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify},
-                                {"taCenter", taCenter}});
-                else if (field.Name == "Bevel")
-                    panel.Bevel = Reader.Enum<TStatusPanelBevel>(
-                        field, {{"pbNone", pbNone}, {"pbLowered", pbLowered}, {"pbRaised", pbRaised}});
-                else
-                    throw EReadError("line " + std::to_string(field.Line) +
-                                     ": a status panel has no property " + field.Name);
-            }
-            FPanels.push_back(panel);
-        }
-    } else {
-        return TWinControl::ReadProperty(Reader, Property);
+    TStatusPanel panel;
+    for (const TFormProperty &field : Item.Properties) {
+        if (field.Name == "Width")
+            panel.Width = Reader.Integer(field);
+        else if (field.Name == "Text")
+            panel.Text = Reader.String(field);
+        else if (field.Name == "Alignment")
+            panel.Alignment = Reader.Enum<TAlignment>(
+                field, {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}});
+        else if (field.Name == "Bevel")
+            panel.Bevel = Reader.Enum<TStatusPanelBevel>(
+                field, {{"pbNone", pbNone}, {"pbLowered", pbLowered}, {"pbRaised", pbRaised}});
+        else
+            Reader.NoSuchProperty(field, "a status panel");
     }
-    return true;
+    return panel;
 }
+
+}  // namespace
+
+const TControlClass &TStatusBar::StaticClass()
+{
+    static const TControlClass Class{
+        "TStatusBar", &TWinControl::StaticClass(), MakeControl<TStatusBar>,
+        {
+            Property<TStatusBar>("SimplePanel", [](TStatusBar &c, auto &r, auto &p) { c.FSimplePanel = r.Boolean(p); }),
+            Property<TStatusBar>("SizeGrip", [](TStatusBar &c, auto &r, auto &p) { c.FSizeGrip = r.Boolean(p); }),
+            Property<TStatusBar>("UseSystemFont",
+                                 [](TStatusBar &c, auto &r, auto &p) { c.FUseSystemFont = r.Boolean(p); }),
+            Property<TStatusBar>("Panels",
+                                 [](TStatusBar &c, auto &r, auto &p) {
+                                     c.FPanels.clear();
+                                     for (const TFormItem &item : r.Collection(p))
+                                         c.FPanels.push_back(ReadPanel(r, item));
+                                 }),
+        }};
+    return Class;
+}
+
+void RegisterComCtrls(TClassRegistry &Classes) { Classes.Register(TStatusBar::StaticClass()); }
 
 void TStatusBar::ChangeScale(int M, int D)
 {

@@ -26,7 +26,8 @@ public:
     // Where each panel lies: the last reaches the bar's right end.
     std::vector<std::pair<int, int>> PanelSpans() const;
 
-    bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
+    static const TControlClass &StaticClass();
+    const TControlClass &ClassType() const override { return StaticClass(); }
     // Keeps its height: the bar only moves.
     void ChangeScale(int M, int D) override;
 
@@ -36,3 +37,6 @@ private:
     bool FSizeGrip = true;
     bool FUseSystemFont = true;
 };
+
+// The classes of this unit, for descriptions to name.
+void RegisterComCtrls(TClassRegistry &Classes);

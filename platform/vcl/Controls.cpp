@@ -1,6 +1,6 @@
 #include "Controls.h"
 
-#include "Reader.h"
+#include "PropertyReader.h"
 
 #include <algorithm>
 
@@ -147,54 +147,45 @@ void TControl::SetAutoSize(bool Value)
 }
 
 
-bool TControl::ReadProperty(TReader &Reader, const TFormProperty &Property)
+const TControlClass &TControl::StaticClass()
 {
-    const std::string &name = Property.Name;
-    if (name == "Left")
-        FLeft = Reader.Integer(Property);
-    else if (name == "Top")
-        FTop = Reader.Integer(Property);
-    else if (name == "Width")
-        FWidth = Reader.Integer(Property);
-    else if (name == "Height")
-        FHeight = Reader.Integer(Property);
-    else if (name == "Caption" || name == "Text")
-        FText = Reader.String(Property);
-    else if (name == "Hint")
-        FHint = Reader.String(Property);
-    else if (name == "ShowHint")
-        FShowHint = Reader.Boolean(Property);
-    else if (name == "Color")
-        SetColor(Reader.Color(Property));
-    else if (name == "ParentColor")
-        FParentColor = Reader.Boolean(Property);
-    else if (name == "ParentFont")
-        FParentFont = Reader.Boolean(Property);
-    else if (name == "Visible")
-        FVisible = Reader.Boolean(Property);
-    else if (name == "AutoSize")
-        FAutoSize = Reader.Boolean(Property);
-    else if (name == "Align")
-        FAlign = Reader.Enum<TAlign>(Property, {{"alNone", alNone}, {"alBottom", alBottom}});
-    else if (name == "OnClick")
-        FOnClick = Reader.Event(Property);
-    else if (name == "Font.Name")
-        FFont.SetName(Reader.String(Property));
-    else if (name == "Font.Height")
-        FFont.SetHeight(Reader.Integer(Property));
-    else if (name == "Font.Color")
-        FFont.SetColor(Reader.Color(Property));
-    else if (name == "Font.Charset")
-        FFont.SetCharset(Reader.Enum<int>(Property, {{"ANSI_CHARSET", ANSI_CHARSET},
-                                                     {"DEFAULT_CHARSET", DEFAULT_CHARSET}}));
-    else if (name == "Font.Style")
-        FFont.SetStyle(Reader.FontStyles(Property));
-    else
-        return false;
-    return true;
+    static const TControlClass Class{
+        "TControl", nullptr, nullptr,
+        {
+            Property<TControl>("Left", [](TControl &c, auto &r, auto &p) { c.FLeft = r.Integer(p); }),
+            Property<TControl>("Top", [](TControl &c, auto &r, auto &p) { c.FTop = r.Integer(p); }),
+            Property<TControl>("Width", [](TControl &c, auto &r, auto &p) { c.FWidth = r.Integer(p); }),
+            Property<TControl>("Height", [](TControl &c, auto &r, auto &p) { c.FHeight = r.Integer(p); }),
+            Property<TControl>("Caption", [](TControl &c, auto &r, auto &p) { c.FText = r.String(p); }),
+            Property<TControl>("Text", [](TControl &c, auto &r, auto &p) { c.FText = r.String(p); }),
+            Property<TControl>("Hint", [](TControl &c, auto &r, auto &p) { c.FHint = r.String(p); }),
+            Property<TControl>("ShowHint", [](TControl &c, auto &r, auto &p) { c.FShowHint = r.Boolean(p); }),
+            Property<TControl>("Color", [](TControl &c, auto &r, auto &p) { c.SetColor(r.Color(p)); }),
+            Property<TControl>("ParentColor", [](TControl &c, auto &r, auto &p) { c.FParentColor = r.Boolean(p); }),
+            Property<TControl>("ParentFont", [](TControl &c, auto &r, auto &p) { c.FParentFont = r.Boolean(p); }),
+            Property<TControl>("Visible", [](TControl &c, auto &r, auto &p) { c.FVisible = r.Boolean(p); }),
+            Property<TControl>("AutoSize", [](TControl &c, auto &r, auto &p) { c.FAutoSize = r.Boolean(p); }),
+            Property<TControl>("Align",
+                               [](TControl &c, TPropertyReader &r, const TFormProperty &p) {
+                                   c.FAlign = r.Enum<TAlign>(p, {{"alNone", alNone}, {"alBottom", alBottom}});
+                               }),
+            Property<TControl>("OnClick", [](TControl &c, auto &r, auto &p) { c.FOnClick = r.Event(p); }),
+            Property<TControl>("Font.Name", [](TControl &c, auto &r, auto &p) { c.FFont.SetName(r.String(p)); }),
+            Property<TControl>("Font.Height", [](TControl &c, auto &r, auto &p) { c.FFont.SetHeight(r.Integer(p)); }),
+            Property<TControl>("Font.Color", [](TControl &c, auto &r, auto &p) { c.FFont.SetColor(r.Color(p)); }),
+            Property<TControl>("Font.Charset",
+                               [](TControl &c, TPropertyReader &r, const TFormProperty &p) {
+                                   c.FFont.SetCharset(r.Enum<int>(
+                                       p, {{"ANSI_CHARSET", ANSI_CHARSET}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}}));
+                               }),
+            Property<TControl>("Font.Style", [](TControl &c, auto &r, auto &p) { c.FFont.SetStyle(r.FontStyles(p)); }),
+        }};
+    return Class;
 }
 
 void TControl::Loaded() { AdjustSize(); }
+
+int HintWrapWidth(const TRect &WorkArea) { return WorkArea.Width() * 9 / 10; }
 
 void TControl::ChangeScale(int M, int D)
 {
@@ -211,15 +202,15 @@ TWinControl::~TWinControl()
         FControls.back()->SetParent(nullptr);
 }
 
-bool TWinControl::ReadProperty(TReader &Reader, const TFormProperty &Property)
+const TControlClass &TWinControl::StaticClass()
 {
-    if (Property.Name == "TabOrder")
-        FTabOrder = Reader.Integer(Property);
-    else if (Property.Name == "TabStop")
-        FTabStop = Reader.Boolean(Property);
-    else
-        return TControl::ReadProperty(Reader, Property);
-    return true;
+    static const TControlClass Class{
+        "TWinControl", &TControl::StaticClass(), nullptr,
+        {
+            Property<TWinControl>("TabOrder", [](TWinControl &c, auto &r, auto &p) { c.FTabOrder = r.Integer(p); }),
+            Property<TWinControl>("TabStop", [](TWinControl &c, auto &r, auto &p) { c.FTabStop = r.Boolean(p); }),
+        }};
+    return Class;
 }
 
 void TWinControl::Realise()

@@ -3,13 +3,12 @@
 
 #include "Classes.h"
 #include "Graphics.h"
-#include "WidgetSet.h"
+#include "Registry.h"
+#include "WidgetSetInstance.h"
 
 #include <memory>
 #include <vector>
 
-class TReader;
-struct TFormProperty;
 class TWinControl;
 
 // Of the docking modes, only what the window needs: none, and along the bottom.
@@ -71,8 +70,9 @@ public:
     // Runs OnClick; an error goes to the application's handler.
     virtual void Click();
 
-    // Reading a description: false when the property is not this class's.
-    virtual bool ReadProperty(TReader &Reader, const TFormProperty &Property);
+    // The class's name, factory and published properties; each class gives its own.
+    static const TControlClass &StaticClass();
+    virtual const TControlClass &ClassType() const { return StaticClass(); }
     // After the whole description is read and scaled.
     virtual void Loaded();
     // Scales position and size by M / D, and an own font.
@@ -89,7 +89,10 @@ public:
     virtual void Changed(TWSChange What);
 
 protected:
+    // Fits an autosized control to its content; once loaded, through
+    // SetBounds, so that the widget set hears of new bounds.
     virtual void AdjustSize() {}
+    // Bounds without telling the widget set: for what is not shown yet.
     void SetBoundsQuietly(int ALeft, int ATop, int AWidth, int AHeight);
     void InitAutoSize(bool Value) { FAutoSize = Value; }
     // A description that sets a font also ends ParentFont.
@@ -112,8 +115,10 @@ private:
     TNotifyEvent FOnClick;
 };
 
-// The build's widget set, owned by the application.
-TWidgetSet &WidgetSet();
+// How wide a shown hint may get on a screen whose free area is `WorkArea`:
+// a hint stays on one line unless it is wider than this, and then wraps
+// between its words at this width.
+int HintWrapWidth(const TRect &WorkArea);
 
 class TWinControl : public TControl {
 public:
@@ -135,7 +140,8 @@ public:
     // Tab-stop controls below this one, in tab order.
     std::vector<TWinControl *> TabSequence() const;
 
-    bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
+    static const TControlClass &StaticClass();
+    const TControlClass &ClassType() const override { return StaticClass(); }
     void ChangeScale(int M, int D) override;
     void Realise() override;
     // Children that take this control's colour or font follow it.

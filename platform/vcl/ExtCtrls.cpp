@@ -1,7 +1,6 @@
 #include "ExtCtrls.h"
 
-#include "Forms.h"
-#include "Reader.h"
+#include "PropertyReader.h"
 
 TImage::TImage(TComponent *AOwner) : TControl(AOwner)
 {
@@ -10,22 +9,29 @@ TImage::TImage(TComponent *AOwner) : TControl(AOwner)
     SetBoundsQuietly(0, 0, 105, 105);
 }
 
-bool TImage::ReadProperty(TReader &Reader, const TFormProperty &Property)
+const TControlClass &TImage::StaticClass()
 {
-    if (Property.Name != "Picture.Data")
-        return TControl::ReadProperty(Reader, Property);
-    try {
-        FPicture.ReadData(Reader.Binary(Property));
-    } catch (const Exception &error) {
-        Reader.Fail(Property, std::string("a picture (") + error.what() + ")");
-    }
-    return true;
+    static const TControlClass Class{
+        "TImage", &TControl::StaticClass(), MakeControl<TImage>,
+        {
+            Property<TImage>("Picture.Data",
+                             [](TImage &c, TPropertyReader &r, const TFormProperty &p) {
+                                 try {
+                                     c.FPicture.ReadData(r.Binary(p));
+                                 } catch (const Exception &error) {
+                                     r.Fail(p, std::string("a picture (") + error.what() + ")");
+                                 }
+                             }),
+        }};
+    return Class;
 }
+
+void RegisterExtCtrls(TClassRegistry &Classes) { Classes.Register(TImage::StaticClass()); }
 
 void TImage::AdjustSize()
 {
     if (AutoSize() && !Loading() && FPicture.Graphic())
-        SetBoundsQuietly(Left(), Top(), FPicture.Width(), FPicture.Height());
+        SetBounds(Left(), Top(), FPicture.Width(), FPicture.Height());
 }
 
 const TBitmap *TImage::BitmapToPaint()
@@ -40,7 +46,7 @@ const TBitmap *TImage::BitmapToPaint()
         // Reported once, after this paint, never from inside it.
         FPaintFailed = true;
         std::string message = error.what();
-        WidgetSet().Post([this, message] { Application->HandleException(this, Exception(message)); });
+        WidgetSet().Post([message] { throw Exception(message); });
         return nullptr;
     }
 }

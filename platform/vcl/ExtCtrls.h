@@ -9,7 +9,8 @@ public:
 
     TPicture *Picture() { return &FPicture; }
 
-    bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
+    static const TControlClass &StaticClass();
+    const TControlClass &ClassType() const override { return StaticClass(); }
     // What to draw at the top-left corner at its own size, decoded at the
     // first call. A picture that cannot be drawn is reported once, after the
     // paint that asked, and leaves the control blank (nothing to draw).
@@ -23,3 +24,6 @@ private:
     TPicture FPicture;
     bool FPaintFailed = false;
 };
+
+// The classes of this unit, for descriptions to name.
+void RegisterExtCtrls(TClassRegistry &Classes);

@@ -138,7 +138,7 @@ private:
             property.Name += "." + Name("a property name after '.'");
         }
         Expect('=', "'=' after " + property.Name);
-        property.Value.push_back(Value());
+        property.Value = Value();
         return property;
     }
 

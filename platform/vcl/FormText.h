@@ -20,18 +20,7 @@
 #include <string>
 #include <vector>
 
-struct TFormValue;
-
-struct TFormProperty {
-    std::string Name;  // dotted: "Font.Height"
-    std::vector<TFormValue> Value;  // exactly one element
-    int Line = 0;
-};
-
-struct TFormItem {
-    std::vector<TFormProperty> Properties;
-    int Line = 0;
-};
+struct TFormItem;
 
 struct TFormValue {
     enum class TKind { Integer, Float, String, Identifier, Set, List, Collection, Binary };
@@ -45,6 +34,17 @@ struct TFormValue {
     std::vector<TFormValue> Values;     // List
     std::vector<TFormItem> Items;       // Collection
     std::vector<std::uint8_t> Bytes;    // Binary
+};
+
+struct TFormProperty {
+    std::string Name;  // dotted: "Font.Height"
+    TFormValue Value;
+    int Line = 0;
+};
+
+struct TFormItem {
+    std::vector<TFormProperty> Properties;
+    int Line = 0;
 };
 
 struct TFormObject {

@@ -1,8 +1,8 @@
 #include "Forms.h"
 
+#include "ComponentClasses.h"
 #include "FormText.h"
 #include "Reader.h"
-#include "jpeg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,28 +20,28 @@ TForm::~TForm()
     Application->FormDestroyed(this);
 }
 
-bool TForm::ReadProperty(TReader &Reader, const TFormProperty &Property)
+const TControlClass &TForm::StaticClass()
 {
-    const std::string &name = Property.Name;
-    if (name == "ClientWidth")
-        FClientWidth = Reader.Integer(Property);
-    else if (name == "ClientHeight")
-        FClientHeight = Reader.Integer(Property);
-    else if (name == "PixelsPerInch")
-        FPixelsPerInch = Reader.Integer(Property);
-    else if (name == "OnCreate")
-        FOnCreate = Reader.Event(Property);
-    else if (name == "Width" || name == "Height" || name == "TabOrder" || name == "TabStop")
-        return false;  // a form's outer size is the window manager's; it is no tab stop
-    else
-        return TWinControl::ReadProperty(Reader, Property);
-    return true;
+    static const TControlClass Class{
+        "TForm", &TWinControl::StaticClass(), nullptr,
+        {
+            Property<TForm>("ClientWidth", [](TForm &c, auto &r, auto &p) { c.FClientWidth = r.Integer(p); }),
+            Property<TForm>("ClientHeight", [](TForm &c, auto &r, auto &p) { c.FClientHeight = r.Integer(p); }),
+            Property<TForm>("PixelsPerInch", [](TForm &c, auto &r, auto &p) { c.FPixelsPerInch = r.Integer(p); }),
+            Property<TForm>("OnCreate", [](TForm &c, auto &r, auto &p) { c.FOnCreate = r.Event(p); }),
+            // A form's outer size is the window manager's; it is no tab stop.
+            Unpublished("Width"),
+            Unpublished("Height"),
+            Unpublished("TabOrder"),
+            Unpublished("TabStop"),
+        }};
+    return Class;
 }
 
 void TForm::LoadFromText(std::string_view Description, const TPublished &Published)
 {
     TFormObject tree = ParseFormText(Description, [](char16_t Unit) { return WidgetSet().AnsiFromUnicode(Unit); });
-    TReader(*this, Published).Read(tree);
+    TReader(*this, Published, ComponentClasses()).Read(tree);
     ScaleToScreen();
     DoneLoading(*this);
     AlignControls(FClientWidth, FClientHeight);
@@ -186,14 +186,10 @@ TRect PlaceInWorkArea(const TRect &Designed, const TRect &WorkArea)
 }
 
 namespace {
-TScreen TheScreen;
 TApplication TheApplication;
 }  // namespace
 
-TScreen *Screen = &TheScreen;
 TApplication *Application = &TheApplication;
-
-TWidgetSet &WidgetSet() { return Application->WidgetSet(); }
 
 TApplication::TApplication() : TComponent(nullptr)
 {
@@ -204,8 +200,8 @@ TApplication::~TApplication()
 {
     // Past main, the window system's own globals may be gone already: what
     // Finalize did not take down is left to the operating system.
-    if (FWidgetSet) {
-        (void)FWidgetSet.release();
+    if (::HasWidgetSet()) {
+        AbandonWidgetSet();
         ForgetComponents();
     }
 }
@@ -215,19 +211,7 @@ void TApplication::Finalize()
     // Forms and their handles go before the window system does.
     DestroyComponents();
     FMainForm = nullptr;
-    FWidgetSet.reset();
-}
-
-TWidgetSet &TApplication::WidgetSet()
-{
-    if (!FWidgetSet) {
-        FWidgetSet = CreateWidgetSet();
-        TheScreen.FPixelsPerInch = FWidgetSet->PixelsPerInch();
-        TheScreen.FColorDepth = FWidgetSet->ColorDepth();
-        if (TheScreen.FColorDepth <= 8)
-            JPEGDefaults.PixelFormat = jf8Bit;
-    }
-    return *FWidgetSet;
+    DestroyWidgetSet();
 }
 
 void TApplication::Initialize()
@@ -242,19 +226,20 @@ void TApplication::Run()
     if (!FMainForm)
         return;
     Dispatch([this] { FMainForm->Show(); });
-    FWidgetSet->Run();
+    ::WidgetSet().Run();
     Finalize();
 }
 
 void TApplication::Terminate()
 {
-    if (FWidgetSet)
-        FWidgetSet->Terminate();
+    if (::HasWidgetSet())
+        ::WidgetSet().Terminate();
 }
 
 AnsiString TApplication::Title() const
 {
-    std::string name = std::filesystem::path(ProgramPath()).stem().string();
+    const std::string path = ProgramPath();
+    std::string name = path.empty() ? ProgramName : std::filesystem::path(path).stem().string();
     for (std::size_t i = 1; i < name.size(); ++i)
         if (name[i] >= 'A' && name[i] <= 'Z')
             name[i] = static_cast<char>(name[i] - 'A' + 'a');
@@ -281,8 +266,8 @@ void TApplication::HandleException(TObject *Sender, const std::exception &E)
 void TApplication::ShowException(const std::exception &E)
 {
     std::fprintf(stderr, "%s: %s\n", Title().c_str(), E.what());
-    if (FWidgetSet)
-        FWidgetSet->ShowMessageBox(FMainForm, Title(), AnsiString(E.what()));
+    if (::HasWidgetSet())
+        ::WidgetSet().ShowMessageBox(FMainForm, Title(), AnsiString(E.what()));
     else
         ShowStartupError(Title(), AnsiString(E.what()));
 }

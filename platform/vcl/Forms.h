@@ -3,6 +3,7 @@
 
 #include "Controls.h"
 #include "Published.h"
+#include "Screen.h"
 
 #include <exception>
 #include <functional>
@@ -43,7 +44,8 @@ public:
     void ClientResized(int AClientWidth, int AClientHeight);
     void WindowClosed();
 
-    bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
+    static const TControlClass &StaticClass();
+    const TControlClass &ClassType() const override { return StaticClass(); }
     bool IsTopLevel() const override { return true; }
 
 private:
@@ -62,18 +64,14 @@ private:
 // size (the form scrolls).
 TRect PlaceInWorkArea(const TRect &Designed, const TRect &WorkArea);
 
-class TScreen {
-public:
-    int PixelsPerInch() const { return FPixelsPerInch; }
-    int ColorDepth() const { return FColorDepth; }
-
-private:
-    friend class TApplication;
-    int FPixelsPerInch = 96;
-    int FColorDepth = 24;
+// What was tried when the window system found no display to show windows on.
+struct TNoDisplay {
+    bool TriedX = false;
+    std::string XDisplay;  // DISPLAY; empty when it is not set
+    bool TriedWayland = false;
+    bool WaylandModuleMissing = false;  // the window system's Wayland module is not installed
+    std::string WaylandDisplay;         // WAYLAND_DISPLAY; empty when it is not set
 };
-
-extern TScreen *Screen;
 
 class TApplication : public TComponent {
 public:
@@ -109,7 +107,8 @@ public:
         if (FMainForm == Form)
             FMainForm = nullptr;
     }
-    // The program's file name, without folder and extension, every letter after the first in lower case.
+    // The program's file name, without folder and extension, every letter
+    // after the first in lower case; ProgramName where the system cannot tell the file.
     AnsiString Title() const;
 
     // Runs `Action`; an error it raises goes to HandleException.
@@ -122,13 +121,24 @@ public:
     // When set, errors go here instead of to a message box.
     std::function<void(TObject *Sender, const std::exception &E)> OnException;
 
+    // Set before the window system comes up:
+    // the program's name, for when the system cannot tell its file;
+    std::string ProgramName;
+    // the language of the window system's own texts (a field's menu, a
+    // message box's buttons), such as "de"; empty: the desktop's;
+    std::string Locale;
+    // what to do, from the message loop, when the system asks the program to
+    // end (SIGTERM, SIGHUP, ...); unset, those signals end it at once;
+    std::function<void()> OnEndSignal;
+    // the line that says no display could be reached; unset, a plain one.
+    std::function<std::string(const TNoDisplay &)> OnNoDisplay;
+
     // The window system comes up on first need, with the screen's settings.
-    TWidgetSet &WidgetSet();
-    bool HasWidgetSet() const { return FWidgetSet != nullptr; }
+    TWidgetSet &WidgetSet() { return ::WidgetSet(); }
+    bool HasWidgetSet() const { return ::HasWidgetSet(); }
 
 private:
     TForm *FMainForm = nullptr;
-    std::unique_ptr<TWidgetSet> FWidgetSet;
 };
 
 

@@ -9,18 +9,17 @@
 #include <vector>
 
 class TComponent;
-class TForm;
 
 class TPublished {
 public:
     struct TField {
         std::string Name;
         // False when the component is not of the field's class.
-        std::function<bool(TForm &, TComponent *)> Bind;
+        std::function<bool(TComponent &Form, TComponent *)> Bind;
     };
     struct THandler {
         std::string Name;
-        std::function<TNotifyEvent(TForm &)> Make;
+        std::function<TNotifyEvent(TComponent &Form)> Make;
     };
 
     explicit TPublished(std::string ClassName) : FClassName(std::move(ClassName)) {}
@@ -38,7 +37,7 @@ public:
     template <class TOwnerForm, class TFieldClass>
     TPublished &Field(const char *Name, TFieldClass *TOwnerForm::*Member)
     {
-        FFields.push_back({Name, [Member](TForm &form, TComponent *component) {
+        FFields.push_back({Name, [Member](TComponent &form, TComponent *component) {
                                auto *typed = dynamic_cast<TFieldClass *>(component);
                                if (!typed)
                                    return false;
@@ -51,7 +50,7 @@ public:
     template <class TOwnerForm>
     TPublished &Handler(const char *Name, void (TOwnerForm::*Method)(TObject *))
     {
-        FHandlers.push_back({Name, [Method](TForm &form) -> TNotifyEvent {
+        FHandlers.push_back({Name, [Method](TComponent &form) -> TNotifyEvent {
                                  auto *owner = &static_cast<TOwnerForm &>(form);
                                  return [owner, Method](TObject *Sender) { (owner->*Method)(Sender); };
                              }});

@@ -1,43 +1,22 @@
 #include "Reader.h"
 
-#include "ComCtrls.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "Controls.h"
+#include "Published.h"
+#include "Registry.h"
 
-#include <limits>
-
-namespace {
-
-using TFactory = TControl *(*)(TComponent *owner);
-
-template <class T>
-TControl *Make(TComponent *owner)
+TReader::TReader(TWinControl &Root, const TPublished &Published, const TClassRegistry &Classes)
+    : TPropertyReader([this](const TFormProperty &Property, const std::string &Name) { return HandlerNamed(Property, Name); },
+                      [this](const TFormProperty &Property, std::function<void(TComponent *)> Assign) {
+                          FFixups.push_back({&Property, std::move(Assign)});
+                      }),
+      FRoot(Root), FPublished(Published), FClasses(Classes)
 {
-    return new T(owner);
 }
-
-struct TClassEntry {
-    const char *Name;
-    TFactory Create;
-};
-
-// The control classes a description may name.
-constexpr TClassEntry Classes[] = {
-    {"TButton", Make<TButton>},   {"TEdit", Make<TEdit>},   {"TGroupBox", Make<TGroupBox>},
-    {"TImage", Make<TImage>},     {"TLabel", Make<TLabel>}, {"TStatusBar", Make<TStatusBar>},
-};
-
-std::string At(int line) { return "line " + std::to_string(line) + ": "; }
-
-}  // namespace
-
-TReader::TReader(TForm &Root, const TPublished &Published) : FRoot(Root), FPublished(Published) {}
 
 void TReader::Read(const TFormObject &Description)
 {
     if (Description.ClassName != FPublished.ClassName())
-        throw EReadError(At(Description.Line) + "the description is of class " +
+        throw EReadError(AtLine(Description.Line) + "the description is of class " +
                          Description.ClassName + ", not of " + FPublished.ClassName());
     FRoot.SetName(Description.Name);
     FRoot.SetClassName(Description.ClassName);
@@ -54,42 +33,36 @@ void TReader::ResolveReferences()
         const std::string &name = Identifier(*fixup.Property);
         TComponent *component = FRoot.FindComponent(name);
         if (!component)
-            throw EReadError(At(fixup.Property->Line) + fixup.Property->Name + " names " + name +
+            throw EReadError(AtLine(fixup.Property->Line) + fixup.Property->Name + " names " + name +
                              ", which the description lacks");
         fixup.Assign(component);
     }
     FFixups.clear();
 }
 
-void TReader::Reference(const TFormProperty &Property, std::function<void(TComponent *)> Assign) const
-{
-    Identifier(Property);  // an identifier, or the error now
-    FFixups.push_back({&Property, std::move(Assign)});
-}
-
 void TReader::ReadProperties(TComponent &Component, const TFormObject &Object)
 {
     auto &control = static_cast<TControl &>(Component);
-    for (const TFormProperty &property : Object.Properties)
-        if (!control.ReadProperty(*this, property))
-            throw EReadError(At(property.Line) + Object.ClassName + " has no property " + property.Name);
+    for (const TFormProperty &property : Object.Properties) {
+        const TPublishedProperty *published = control.ClassType().FindProperty(property.Name);
+        if (!published)
+            NoSuchProperty(property, Object.ClassName);
+        published->Load(control, *this, property);
+    }
 }
 
 void TReader::ReadChildren(TComponent &Parent, const TFormObject &Object)
 {
     for (const TFormObject &child : Object.Children) {
-        TFactory create = nullptr;
-        for (const TClassEntry &entry : Classes)
-            if (child.ClassName == entry.Name)
-                create = entry.Create;
-        if (!create)
-            throw EReadError(At(child.Line) + "unknown class " + child.ClassName);
+        const TControlClass *controlClass = FClasses.Find(child.ClassName);
+        if (!controlClass || !controlClass->Factory())
+            throw EReadError(AtLine(child.Line) + "unknown class " + child.ClassName);
         auto *parent = dynamic_cast<TWinControl *>(&Parent);
         if (!parent)
-            throw EReadError(At(child.Line) + Object.ClassName + " cannot hold controls");
+            throw EReadError(AtLine(child.Line) + Object.ClassName + " cannot hold controls");
         if (!child.Name.empty() && FRoot.FindComponent(child.Name))
-            throw EReadError(At(child.Line) + "a second component named " + child.Name);
-        TControl *control = create(&FRoot);
+            throw EReadError(AtLine(child.Line) + "a second component named " + child.Name);
+        TControl *control = controlClass->Factory()(&FRoot);
         control->SetName(child.Name);
         control->SetClassName(child.ClassName);
         control->SetLoading(true);
@@ -113,87 +86,11 @@ void TReader::BindFields()
     }
 }
 
-void TReader::Fail(const TFormProperty &Property, const std::string &Expected) const
+TNotifyEvent TReader::HandlerNamed(const TFormProperty &Property, const std::string &Name) const
 {
-    throw EReadError(At(Property.Line) + Property.Name + ": expected " + Expected);
-}
-
-const TFormValue &TReader::Value(const TFormProperty &Property, TFormValue::TKind Kind) const
-{
-    const TFormValue &value = Property.Value.front();
-    if (value.Kind != Kind)
-        Fail(Property, std::string(KindName(Kind)) + ", not " + KindName(value.Kind));
-    return value;
-}
-
-const std::string &TReader::Identifier(const TFormProperty &Property) const
-{
-    return Value(Property, TFormValue::TKind::Identifier).Text;
-}
-
-int TReader::Integer(const TFormProperty &Property) const
-{
-    std::int64_t value = Value(Property, TFormValue::TKind::Integer).Integer;
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        Fail(Property, "a 32-bit integer");
-    return static_cast<int>(value);
-}
-
-bool TReader::Boolean(const TFormProperty &Property) const
-{
-    return Enum<bool>(Property, {{"True", true}, {"False", false}});
-}
-
-AnsiString TReader::String(const TFormProperty &Property) const
-{
-    return AnsiString(Value(Property, TFormValue::TKind::String).Text);
-}
-
-TColor TReader::Color(const TFormProperty &Property) const
-{
-    const TFormValue &value = Property.Value.front();
-    if (value.Kind == TFormValue::TKind::Integer)
-        return static_cast<TColor>(static_cast<std::uint32_t>(value.Integer));
-    TColor color = clBlack;
-    if (value.Kind != TFormValue::TKind::Identifier || !ColorFromIdent(value.Text, color))
-        Fail(Property, "a colour name such as clRed, or an integer");
-    return color;
-}
-
-TFontStyles TReader::FontStyles(const TFormProperty &Property) const
-{
-    TFontStyles styles;
-    for (const std::string &name : Value(Property, TFormValue::TKind::Set).Names) {
-        if (name == "fsBold")
-            styles << fsBold;
-        else if (name == "fsItalic")
-            styles << fsItalic;
-        else if (name == "fsUnderline")
-            styles << fsUnderline;
-        else if (name == "fsStrikeOut")
-            styles << fsStrikeOut;
-        else
-            Fail(Property, "fsBold, fsItalic, fsUnderline or fsStrikeOut, not " + name);
-    }
-    return styles;
-}
-
-TNotifyEvent TReader::Event(const TFormProperty &Property) const
-{
-    const std::string &name = Identifier(Property);
-    const TPublished::THandler *handler = FPublished.FindHandler(name);
+    const TPublished::THandler *handler = FPublished.FindHandler(Name);
     if (!handler)
-        throw EReadError(At(Property.Line) + FPublished.ClassName() + " has no handler " + name +
+        throw EReadError(AtLine(Property.Line) + FPublished.ClassName() + " has no handler " + Name +
                          " for " + Property.Name);
     return handler->Make(FRoot);
-}
-
-const std::vector<std::uint8_t> &TReader::Binary(const TFormProperty &Property) const
-{
-    return Value(Property, TFormValue::TKind::Binary).Bytes;
-}
-
-const std::vector<TFormItem> &TReader::Collection(const TFormProperty &Property) const
-{
-    return Value(Property, TFormValue::TKind::Collection).Items;
 }

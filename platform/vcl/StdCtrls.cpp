@@ -1,6 +1,6 @@
 #include "StdCtrls.h"
 
-#include "Reader.h"
+#include "PropertyReader.h"
 
 #include <algorithm>
 
@@ -24,19 +24,22 @@ void TLabel::SetFocusControl(TWinControl *Value)
     Changed(TWSChange::Text);
 }
 
-bool TLabel::ReadProperty(TReader &Reader, const TFormProperty &Property)
+const TControlClass &TLabel::StaticClass()
 {
-    if (Property.Name == "WordWrap")
-        FWordWrap = Reader.Boolean(Property);
-    else if (Property.Name == "FocusControl")
-        Reader.Reference(Property, [this, &Reader, &Property](TComponent *Component) {
-            FFocusControl = dynamic_cast<TWinControl *>(Component);
-            if (!FFocusControl)
-                Reader.Fail(Property, "a control that can take the focus");
-        });
-    else
-        return TControl::ReadProperty(Reader, Property);
-    return true;
+    static const TControlClass Class{
+        "TLabel", &TControl::StaticClass(), MakeControl<TLabel>,
+        {
+            Property<TLabel>("WordWrap", [](TLabel &c, auto &r, auto &p) { c.FWordWrap = r.Boolean(p); }),
+            Property<TLabel>("FocusControl",
+                             [](TLabel &c, auto &r, auto &p) {
+                                 r.Reference(p, [&c, &r, &p](TComponent *Component) {
+                                     c.FFocusControl = dynamic_cast<TWinControl *>(Component);
+                                     if (!c.FFocusControl)
+                                         r.Fail(p, "a control that can take the focus");
+                                 });
+                             }),
+        }};
+    return Class;
 }
 
 void TLabel::AdjustSize()
@@ -53,8 +56,7 @@ void TLabel::AdjustSize()
     int widest = 0;
     for (const AnsiString &line : FLines)
         widest = std::max(widest, WidgetSet().TextWidth(font, line));
-    SetBoundsQuietly(Left(), Top(), widest,
-                     WidgetSet().TextHeight(font) * static_cast<int>(FLines.size()));
+    SetBounds(Left(), Top(), widest, WidgetSet().TextHeight(font) * static_cast<int>(FLines.size()));
 }
 
 TEdit::TEdit(TComponent *AOwner) : TWinControl(AOwner)
@@ -75,7 +77,13 @@ void TEdit::AdjustSize()
 {
     // Text height plus a 3-D border and its inner margin, four pixels a side.
     if (AutoSize() && !Loading())
-        SetBoundsQuietly(Left(), Top(), Width(), WidgetSet().TextHeight(ShownFont()) + 8);
+        SetBounds(Left(), Top(), Width(), WidgetSet().TextHeight(ShownFont()) + 8);
+}
+
+const TControlClass &TEdit::StaticClass()
+{
+    static const TControlClass Class{"TEdit", &TWinControl::StaticClass(), MakeControl<TEdit>, {}};
+    return Class;
 }
 
 TButton::TButton(TComponent *AOwner) : TWinControl(AOwner)
@@ -84,10 +92,22 @@ TButton::TButton(TComponent *AOwner) : TWinControl(AOwner)
     SetBoundsQuietly(0, 0, 75, 25);
 }
 
+const TControlClass &TButton::StaticClass()
+{
+    static const TControlClass Class{"TButton", &TWinControl::StaticClass(), MakeControl<TButton>, {}};
+    return Class;
+}
+
 TGroupBox::TGroupBox(TComponent *AOwner) : TWinControl(AOwner)
 {
     SetParentColor(true);
     SetBoundsQuietly(0, 0, 185, 105);
+}
+
+const TControlClass &TGroupBox::StaticClass()
+{
+    static const TControlClass Class{"TGroupBox", &TWinControl::StaticClass(), MakeControl<TGroupBox>, {}};
+    return Class;
 }
 
 AnsiString TEdit::Text() const
@@ -101,6 +121,28 @@ void TEdit::SetText(const AnsiString &Value)
 {
     // Also replaces whatever the user typed: the handle follows the model.
     TControl::SetText(Value);
+}
+
+const TLabel *LabelOf(const TControl &Control)
+{
+    if (TComponent *owner = Control.Owner())
+        for (int i = 0; i < owner->ComponentCount(); ++i)
+            if (auto *label = dynamic_cast<const TLabel *>(owner->Components(i)); label && label->FocusControl() == &Control)
+                return label;
+    return nullptr;
+}
+
+AnsiString AccessibleName(const TControl &Control)
+{
+    const TLabel *label = LabelOf(Control);
+    return label ? label->Caption() : AnsiString();
+}
+
+void RegisterStdCtrls(TClassRegistry &Classes)
+{
+    for (const TControlClass *c : {&TLabel::StaticClass(), &TEdit::StaticClass(), &TButton::StaticClass(),
+                                   &TGroupBox::StaticClass()})
+        Classes.Register(*c);
 }
 
 std::vector<AnsiString> WrapText(const TFont &Font, const AnsiString &Text, int Width)

@@ -16,7 +16,8 @@ public:
     TWinControl *FocusControl() const { return FFocusControl; }
     void SetFocusControl(TWinControl *Value);
 
-    bool ReadProperty(TReader &Reader, const TFormProperty &Property) override;
+    static const TControlClass &StaticClass();
+    const TControlClass &ClassType() const override { return StaticClass(); }
 
 protected:
     void AdjustSize() override;
@@ -37,6 +38,9 @@ public:
 
     void ChangeScale(int M, int D) override;
 
+    static const TControlClass &StaticClass();
+    const TControlClass &ClassType() const override { return StaticClass(); }
+
 protected:
     // The height follows the font, as a single-line field's does.
     void AdjustSize() override;
@@ -45,12 +49,27 @@ protected:
 class TButton : public TWinControl {
 public:
     explicit TButton(TComponent *AOwner);
+
+    static const TControlClass &StaticClass();
+    const TControlClass &ClassType() const override { return StaticClass(); }
 };
 
 class TGroupBox : public TWinControl {
 public:
     explicit TGroupBox(TComponent *AOwner);
+
+    static const TControlClass &StaticClass();
+    const TControlClass &ClassType() const override { return StaticClass(); }
 };
+
+// The label that names `Control` for screen readers: the first of its
+// owner's labels whose FocusControl it is; nothing when none does.
+const TLabel *LabelOf(const TControl &Control);
+// What screen readers call `Control`: that label's caption, or nothing.
+AnsiString AccessibleName(const TControl &Control);
+
+// The classes of this unit, for descriptions to name.
+void RegisterStdCtrls(TClassRegistry &Classes);
 
 // Breaks at blanks so that each line fits `Width` where it can; a word
 // wider than that stands alone on its line.

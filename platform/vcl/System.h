@@ -9,7 +9,7 @@
 #include <string_view>
 
 // An 8-bit text in the Windows-1252 code page. Converted to Unicode only where
-// Qt draws it (qt_text.h).
+// a widget set draws it (QtConvert.h, Win32Text.h).
 class AnsiString {
 public:
     AnsiString() = default;

@@ -23,7 +23,7 @@ public:
 };
 
 // What changed in a realised control.
-enum class TWSChange { Bounds, Text, Color, Font, Visible, Hint, Repaint };
+enum class TWSChange { Bounds, Text, Color, Font, Visible, Hint };
 
 class TWidgetSet {
 public:
@@ -58,7 +58,8 @@ public:
     virtual std::optional<std::string> FormResource(const std::string &ClassName) = 0;
 
     virtual void ShowMessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text) = 0;
-    // Runs `Action` from the loop, after the event being handled.
+    // Runs `Action` from the loop, after the event being handled; an error
+    // it raises goes to the application's handler.
     virtual void Post(std::function<void()> Action) = 0;
     // The message loop, until Terminate.
     virtual void Run() = 0;
@@ -67,7 +68,8 @@ public:
 
 // Made by whichever widget set the build links; the application owns it.
 std::unique_ptr<TWidgetSet> CreateWidgetSet();
-// The program's own file, as the system the widget set runs on names it.
+// The program's own file, as the system the widget set runs on names it;
+// empty when the system cannot tell.
 std::string ProgramPath();
 // An error that kept the widget set from coming up, shown as the system can
 // without it.

@@ -90,6 +90,7 @@ public:
         return status;
     }
     void Signal(int signal) const { kill(pid_, signal); }
+    pid_t Pid() const { return pid_; }
     bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
 private:
@@ -302,6 +303,69 @@ TEST(EndToEnd, EndSignalsReleaseTheHeldPortThroughTheNormalExit)
         EXPECT_FALSE(ExclusiveFlagIsSet(free8.SlavePath())) << "the flag outlived the program";
         EXPECT_EQ(OpenInChild(free8.SlavePath()), 0) << "another program cannot open the port";
         ClearExclusiveFlag(free8.SlavePath());
+    }
+}
+
+// Whether a thread of process `pid` waits in the kernel for a FUSE server.
+bool HasThreadWaitingOnFuse(pid_t pid)
+{
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator(tasks, error)) {
+        std::FILE *wchan = std::fopen((task.path() / "wchan").c_str(), "r");
+        char text[128] = {};
+        if (!wchan)
+            continue;
+        const std::size_t length = std::fread(text, 1, sizeof text - 1, wchan);
+        std::fclose(wchan);
+        const std::string where(text, length);
+        if (where.find("fuse") != std::string::npos || where == "request_wait_answer")
+            return true;
+    }
+    return false;
+}
+
+TEST(EndToEnd, AnEndSignalEndsTheProgramWhileALookupOfTheSweepHangs)
+{
+    StallingFolder stalled;
+    if (!stalled.Mounted())
+        GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
+    WinePrefix prefix;
+    PseudoTerminal free1;
+    prefix.Link(1, free1.SlavePath());
+    prefix.Link(3, stalled.Path() / "ttyUSB0");
+    std::unique_ptr<Child> xvfb;
+    const std::string display = StartDisplay(xvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const std::string env = "DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ";
+    struct Case {
+        const char *what;
+        std::vector<std::string> env;
+    };
+    const std::string stalledPath = stalled.Path().string();
+    for (const Case &c : {Case{"COM3's link into it", {"WINEPREFIX=" + prefix.Root().string()}},
+                          Case{"WINEPREFIX on it", {"WINEPREFIX=" + stalledPath}},
+                          Case{"HOME on it, no WINEPREFIX", {"WINEPREFIX=", "HOME=" + stalledPath}}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> programEnv = c.env;
+        programEnv.insert(programEnv.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
+        Child portlotse({PORTLOTSE_BINARY}, programEnv);
+        ASSERT_EQ(Shell(env + "timeout 20 xdotool search --sync --name 'Portlotse [(]RS232 Diagnostik[)]' >/dev/null"), 0)
+            << "the window did not appear";
+        // Stopped only now: Qt reads its own files under HOME while it starts.
+        stalled.Stall();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(Shell(env + "xdotool mousemove 300 300 key Return"), 0);
+        bool hanging = false;
+        for (int attempt = 0; attempt < 200 && !hanging; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            hanging = HasThreadWaitingOnFuse(portlotse.Pid());
+        }
+        EXPECT_TRUE(hanging) << "no lookup ever hung: the test proves nothing";
+        const int status = portlotse.Stop(SIGTERM, std::chrono::seconds(1));
+        EXPECT_NE(status, -1) << "SIGTERM did not end the program within a second";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the normal exit";
+        stalled.Resume();
     }
 }
 

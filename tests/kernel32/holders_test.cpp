@@ -1,5 +1,6 @@
 // The look at /proc for other holders of a port: nobody missed, no flag taken
-// over, nothing opened that was not judged, no hang, one scan serving a burst.
+// over, nothing opened that was not judged, no hang, one scan serving a sweep.
+#include "com_outcome.h"
 #include "port_holders.h"
 #include "process_look.h"
 #include "pseudo_terminal.h"
@@ -82,6 +83,8 @@ TEST_F(Holders, EveryKindOfHolderMakesThePortRedInEverySweep)
         {"a bind mount whose link is 64 bytes", HoldMode::BoundElsewhere, DevicePathOfLength(64)},
         {"a bind mount whose link is 200 bytes", HoldMode::BoundElsewhere, DevicePathOfLength(200)},
         {"a bind mount whose link is 4000 bytes", HoldMode::BoundElsewhere, DevicePathOfLength(4000)},
+        {"an io_uring ring it was registered with, its descriptor closed", HoldMode::RingRegistered, {}},
+        {"an io_uring ring it was opened into", HoldMode::RingSlot, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +112,46 @@ TEST_F(Holders, EveryKindOfHolderMakesThePortRedInEverySweep)
         EXPECT_EQ(green, 0) << "the held port showed free in " << green << " of 20 sweeps";
         EXPECT_EQ(watch.Opens(), 0) << "the port in use was opened";
     }
+}
+
+TEST_F(Holders, WhatOpensNoTerminalOrAnotherOneLeavesThePortFreeInEverySweep)
+{
+    struct Case {
+        const char *what;
+        HoldMode mode;
+    };
+    for (const Case &c : {Case{"an O_PATH descriptor only", HoldMode::PathOnly},
+                          Case{"its twin in a devpts instance of a container", HoldMode::DevptsTwin}}) {
+        SCOPED_TRACE(c.what);
+        HolderProcess other(second.SlavePath(), c.mode);
+        if (!other.Holding() && c.mode == HoldMode::DevptsTwin)
+            GTEST_SKIP() << "a devpts instance of its own needs root and mount namespaces";
+        ASSERT_TRUE(other.Holding());
+        kernel32::SerialPorts ports;
+        int green = 0;
+        for (int sweep = 0; sweep < 20; ++sweep)
+            green += ports.Claim(Com(2)).has_value();
+        EXPECT_EQ(green, 20) << "the free port showed in use in " << 20 - green << " of 20 sweeps";
+    }
+}
+
+TEST_F(Holders, APortInADevptsInstanceIsFreeWhileItsTwinOnTheHostIsHeld)
+{
+    HolderProcess host(second.SlavePath(), HoldMode::PlainOpen);
+    ASSERT_TRUE(host.Holding());
+    const int green = RunInChild([&] {
+        const std::string twin = DevptsTwin(second.SlavePath());
+        if (twin.empty())
+            return 255;
+        kernel32::SerialPorts ports;
+        int claimed = 0;
+        for (int sweep = 0; sweep < 20; ++sweep)
+            claimed += ports.Claim(twin).has_value();
+        return claimed;
+    });
+    if (green == 255)
+        GTEST_SKIP() << "a devpts instance of its own needs root and mount namespaces";
+    EXPECT_EQ(green, 20) << "the container's free port showed in use in " << 20 - green << " of 20 sweeps";
 }
 
 TEST_F(Holders, AHolderBehindThousandsOfDescriptorsIsSeenWhileItIsStoppedAndContinued)
@@ -165,6 +208,60 @@ TEST_F(Holders, AStalledFileSystemUnderDevNeitherStallsTheSweepNorFoolsIt)
     EXPECT_NE(status, 1) << "the free port was not claimed";
     EXPECT_NE(status, 2) << "the port held through the stalled file system was not seen";
     EXPECT_EQ(status, 0);
+}
+
+TEST(StalledLookups, AFileSystemThatStopsAnsweringMakesOnlyItsPortsRedAndTheSweepEnds)
+{
+    StallingFolder stalled;
+    if (!stalled.Mounted())
+        GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
+    WinePrefix prefix;
+    PseudoTerminal free1, free2;
+    prefix.Link(1, free1.SlavePath());
+    prefix.Link(2, free2.SlavePath());
+    prefix.Link(3, stalled.Path() / "ttyUSB0");
+    using kernel32::ComOutcome;
+    const ComOutcome allStalled[8] = {ComOutcome::NoAnswer, ComOutcome::NoAnswer, ComOutcome::NoAnswer,
+                                      ComOutcome::NoAnswer, ComOutcome::NoAnswer, ComOutcome::NoAnswer,
+                                      ComOutcome::NoAnswer, ComOutcome::NoAnswer};
+    const ComOutcome com3Stalled[8] = {ComOutcome::Opened,  ComOutcome::Opened,  ComOutcome::NoAnswer,
+                                       ComOutcome::NoEntry, ComOutcome::NoEntry, ComOutcome::NoEntry,
+                                       ComOutcome::NoEntry, ComOutcome::NoEntry};
+    struct Case {
+        const char *what;
+        const char *prefix;  // WINEPREFIX; unset when empty
+        std::string home;
+        const ComOutcome *expected;
+    };
+    stalled.Stall();
+    for (const Case &c : {Case{"WINEPREFIX on it", stalled.Path().c_str(), "/root", allStalled},
+                          Case{"HOME on it, no WINEPREFIX", "", stalled.Path().string(), allStalled},
+                          Case{"COM3's link into it", prefix.Root().c_str(), "/root", com3Stalled}}) {
+        SCOPED_TRACE(c.what);
+        // In a child, so that a sweep that hangs is seen as one and ended,
+        // and so that its end, with a lookup still stuck, is seen to come.
+        const int wrong = RunInChildWithin([&] {
+            if (*c.prefix)
+                setenv("WINEPREFIX", c.prefix, 1);
+            else
+                unsetenv("WINEPREFIX");
+            setenv("HOME", c.home.c_str(), 1);
+            // Twice: the second sweep meets the lookup still stuck from the first.
+            for (int sweep = 0; sweep < 2; ++sweep) {
+                for (int port = 1; port <= 8; ++port) {
+                    HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
+                    CloseHandle(h);
+                    const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
+                    if (!attempt || attempt->outcome != c.expected[port - 1] ||
+                        (h != INVALID_HANDLE_VALUE) != (c.expected[port - 1] == ComOutcome::Opened))
+                        return port;
+                }
+            }
+            return 0;
+        }, 2s);
+        EXPECT_NE(wrong, -1) << "the sweeps, or the end of the process, hung on the stalled file system";
+        EXPECT_EQ(wrong, 0) << "COM" << wrong << " is not what it should be";
+    }
 }
 
 TEST_F(Holders, ATargetSwappedBetweenAPortAndABaitNeverGetsTheBaitOpened)
@@ -283,6 +380,34 @@ TEST(HolderLinks, EveryLinkUnderDevAndTheAskedPathAreJudged)
     }
 }
 
+TEST(RingListing, TheFilesOfARingAreReadFromItsFdinfoOrItIsNoAnswer)
+{
+    const std::string head = "pos:\t0\nflags:\t02000002\nmnt_id:\t17\nino:\t931102\nSqMask:\t0x3\n"
+                             "CQEs:\t1\n    0: user_data:0, res:0, flag:0\nSqThread:\t-1\nSqWorkTime:\t0\n";
+    const std::string tail = "UserBufs:\t0\nPollList:\nCqOverflowList:\nNAPI:\tdisabled\n";
+    struct Case {
+        const char *what;
+        std::string text;
+        bool listed;
+        std::vector<std::string> files;
+    };
+    for (const Case &c : {Case{"one slot", head + "UserFiles:\t1\n    0: /dev/pts/2\n" + tail, true, {"/dev/pts/2"}},
+                          Case{"slots with gaps, names with blanks",
+                               head + "UserFiles:\t9\n    0: /dev/ttyUSB0\n    8: /dev/my\\040port\n" + tail, true,
+                               {"/dev/ttyUSB0", "/dev/my port"}},
+                          Case{"a table with no file in it", head + "UserFiles:\t0\n" + tail, true, {}},
+                          Case{"a ring too busy to list its files", head + tail, false, {}}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> files;
+        EXPECT_EQ(kernel32::ParseRingFiles(c.text, files), c.listed);
+        EXPECT_EQ(files, c.files);
+    }
+    unsigned flags = 0;
+    EXPECT_TRUE(kernel32::ReadFlags("pos:\t0\nflags:\t012100002\nmnt_id:\t26\n", flags));
+    EXPECT_EQ(flags, 012100002u);
+    EXPECT_FALSE(kernel32::ReadFlags("pos:\t0\n", flags));
+}
+
 // A clock the test moves, and a scan that only counts and takes the time it is told.
 struct FakeMachine {
     kernel32::RecentHolders::Clock::time_point now{std::chrono::hours(1)};
@@ -311,7 +436,7 @@ struct FakeMachine {
     }
 };
 
-TEST(HolderBurst, TheKeptIndexServesOnlyTheCallsOfOneBurst)
+TEST(HolderSweep, TheKeptIndexServesOnlyTheCallsOfOneSweep)
 {
     struct Case {
         const char *what;
@@ -336,7 +461,7 @@ TEST(HolderBurst, TheKeptIndexServesOnlyTheCallsOfOneBurst)
     }
 }
 
-TEST(HolderBurst, ASweepMakesOneScanPlusOnePerClaimEvenWhenScansAreSlow)
+TEST(HolderSweep, ASweepMakesOneScanPlusOnePerClaimEvenWhenScansAreSlow)
 {
     for (auto scanTakes : {5ms, 400ms, 1500ms, 3000ms}) {
         SCOPED_TRACE(std::to_string(scanTakes.count()) + " ms a scan");
@@ -347,13 +472,13 @@ TEST(HolderBurst, ASweepMakesOneScanPlusOnePerClaimEvenWhenScansAreSlow)
         machine.Call(makedev(136, 2), true);
         machine.Call(makedev(136, 3), false);
         EXPECT_EQ(machine.recent.Scans(), 3u);
-        // The same port asked again in the same burst is looked at afresh.
+        // The same port asked again in the same sweep is looked at afresh.
         machine.Call(makedev(136, 3), false);
         EXPECT_EQ(machine.recent.Scans(), 4u);
     }
 }
 
-TEST(HolderBurst, CallsThatKeepComingNeverStretchAnIndexPastItsLifetime)
+TEST(HolderSweep, CallsThatKeepComingNeverStretchAnIndexPastItsLifetime)
 {
     FakeMachine machine;
     machine.Call(makedev(136, 1), true);
@@ -378,14 +503,14 @@ TEST_F(Holders, AHolderThatOpensBetweenTheIndexAndTheClaimIsSeen)
     }
 }
 
-TEST_F(Holders, AnIndexFromAnEarlierBurstIsNeverUsedBeforeOpening)
+TEST_F(Holders, AnIndexFromAnEarlierSweepIsNeverUsedBeforeOpening)
 {
     HANDLE h = OpenCom("COM1");
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
     HolderProcess holder(second.SlavePath(), HoldMode::PlainOpen);
     ASSERT_TRUE(holder.Holding());
-    std::this_thread::sleep_for(kernel32::RecentHolders::Gap + 20ms);  // the burst is over
+    std::this_thread::sleep_for(kernel32::RecentHolders::Gap + 20ms);  // the sweep is over
     OpenWatch watch;
     watch.Add(second.SlavePath());
     EXPECT_EQ(OpenCom("COM2"), INVALID_HANDLE_VALUE);

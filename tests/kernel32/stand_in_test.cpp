@@ -1,5 +1,6 @@
 // CreateFileA / CloseHandle against pseudo-terminals in a temporary prefix.
 #include "com_names.h"
+#include "com_outcome.h"
 #include "pseudo_terminal.h"
 #include "windows.h"
 
@@ -87,17 +88,27 @@ TEST_F(StandIn, PortHeldByAnotherProcessIsRefused)
     }
 }
 
+// Recurses until the stack runs out; the frame cannot be optimised away.
+volatile bool keepRecursing = true;
+int Recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    return keepRecursing ? Recurse(depth + 1) + frame[0] : frame[0];
+}
+
 TEST_F(StandIn, ACrashWhileHoldingAPortClearsItsFlagAndDiesOfTheSignal)
 {
+    enum Fault { Sent, NullWrite, StackOverflow };
     struct Case {
         const char *what;
         int signal;
-        bool fault;  // a real fault rather than a signal sent
+        Fault fault = Sent;
     };
-    for (const Case &c : {Case{"SIGSEGV", SIGSEGV, false}, Case{"a null pointer written", SIGSEGV, true},
-                          Case{"SIGBUS", SIGBUS, false}, Case{"SIGFPE", SIGFPE, false},
-                          Case{"SIGILL", SIGILL, false}, Case{"SIGABRT (abort)", SIGABRT, false},
-                          Case{"SIGSYS", SIGSYS, false}, Case{"SIGTRAP", SIGTRAP, false}}) {
+    for (const Case &c : {Case{"SIGSEGV", SIGSEGV}, Case{"a null pointer written", SIGSEGV, NullWrite},
+                          Case{"a stack overflow", SIGSEGV, StackOverflow},
+                          Case{"SIGBUS", SIGBUS}, Case{"SIGFPE", SIGFPE}, Case{"SIGILL", SIGILL},
+                          Case{"SIGABRT (abort)", SIGABRT}, Case{"SIGSYS", SIGSYS}, Case{"SIGTRAP", SIGTRAP}}) {
         SCOPED_TRACE(c.what);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -106,8 +117,10 @@ TEST_F(StandIn, ACrashWhileHoldingAPortClearsItsFlagAndDiesOfTheSignal)
             setrlimit(RLIMIT_CORE, &noCore);
             if (OpenCom("COM1") == INVALID_HANDLE_VALUE)
                 _exit(1);
-            if (c.fault)
+            if (c.fault == NullWrite)
                 *static_cast<volatile int *>(nullptr) = 1;
+            else if (c.fault == StackOverflow)
+                _exit(Recurse(0) == 0 ? 3 : 4);
             else if (c.signal == SIGABRT)
                 std::abort();
             else
@@ -158,12 +171,15 @@ TEST_F(StandIn, DevicesThatAreNoSerialPortAreNeverOpened)
 {
     // Copies of the system's nodes, so that only opens through them are seen.
     DeviceFolder devices;
+    using kernel32::ComOutcome;
     struct Case {
         const char *name;
         const char *original;
+        ComOutcome outcome = ComOutcome::NotAPort;
     };
-    const Case cases[] = {{"zero", "/dev/zero"}, {"null", "/dev/null"},  {"full", "/dev/full"},
-                          {"urandom", "/dev/urandom"}, {"ptmx", "/dev/ptmx"}, {"tty", "/dev/tty"}};
+    const Case cases[] = {{"zero", "/dev/zero"},       {"null", "/dev/null"}, {"full", "/dev/full"},
+                          {"urandom", "/dev/urandom"}, {"ptmx", "/dev/ptmx"}, {"tty", "/dev/tty"},
+                          {"console", "/dev/console", ComOutcome::Console}};
     if (!devices.CopyNode("zero", "/dev/zero"))
         GTEST_SKIP() << "laying out device nodes needs root";
     OpenWatch watch;
@@ -174,8 +190,10 @@ TEST_F(StandIn, DevicesThatAreNoSerialPortAreNeverOpened)
         prefix.Link(2, devices.Root() / c.name);
         EXPECT_EQ(OpenCom("COM2"), INVALID_HANDLE_VALUE);
         EXPECT_EQ(watch.Opens(), 0) << "opened before being judged";
+        EXPECT_EQ(kernel32::LastComAttempt(2)->outcome, c.outcome);
         prefix.Link(2, c.original);
         EXPECT_EQ(OpenCom("COM2"), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(kernel32::LastComAttempt(2)->outcome, c.outcome);
     }
     // The same watch sees the open of a port that is one.
     watch.Add(pty.SlavePath());

@@ -133,6 +133,31 @@ TEST_F(MainWindow, AShownHintFitsTheScreen)
     Form1->Edit1->SetHint("");
 }
 
+// The model decides when a hint wraps: one just narrower than its width
+// stays on one line, one just wider may wrap between its words.
+TEST_F(MainWindow, AHintWrapsOnlyPastTheModelsWidth)
+{
+    Show();
+    QWidget *field = QtWidget(*Form1->Edit1);
+    const QRect work = field->screen()->availableGeometry();
+    const int room = HintWrapWidth(TRect{work.left(), work.top(), work.left() + work.width(), work.top() + work.height()});
+    const QFontMetrics metrics(QToolTip::font());
+    std::string hint = "COM1 =";
+    while (metrics.horizontalAdvance(ToQString(AnsiString(hint + " x"))) <= room)
+        hint += " x";
+    struct Case {
+        const char *what;
+        std::string hint;
+        bool wraps;
+    };
+    for (const Case &c : {Case{"as wide as the model allows", hint, false}, Case{"one word wider", hint + " x", true}}) {
+        SCOPED_TRACE(c.what);
+        Form1->Edit1->SetHint(AnsiString(c.hint));
+        EXPECT_EQ(field->toolTip().contains("white-space:pre-wrap"), c.wraps) << field->toolTip().toStdString();
+    }
+    Form1->Edit1->SetHint("");
+}
+
 TEST_F(MainWindow, TheFieldsMenuIsGerman)
 {
     Show();

@@ -1,4 +1,5 @@
 // The whole window at 96 DPI: places, texts, resizing and scrolling.
+#include "designed_places.h"
 #include "window_fixture.h"
 #include "QtWidgetSet.h"
 
@@ -8,27 +9,6 @@
 #include <QTest>
 
 namespace {
-
-struct Place {
-    const char *name;
-    int left, top, width, height;  // width or height -1: sized by its own text
-};
-
-// Where the designer put each control (relative to its parent), at 96 DPI.
-const Place DesignedPlaces[] = {
-    {"Label20", 299, 53, -1, -1},   {"Image1", 40, 16, 220, 58},     {"Label21", 294, 12, -1, -1},
-    {"GroupBox1", 38, 86, 513, 88}, {"Label2", 10, 24, -1, -1},      {"Label10", 11, 50, -1, -1},
-    {"GroupBox2", 38, 188, 513, 202}, {"Label11", 7, 24, -1, -1},    {"Label12", 8, 64, -1, -1},
-    {"Label13", 9, 39, -1, -1},     {"Label14", 8, 78, -1, -1},      {"Label15", 8, 94, -1, -1},
-    {"Label16", 8, 111, -1, -1},    {"Label17", 8, 129, -1, -1},     {"Label18", 10, 154, -1, -1},
-    {"Label19", 10, 169, -1, -1},   {"StatusBar1", 0, 408, 742, 19}, {"GroupBox3", 560, 48, 161, 345},
-    {"Label1", 12, 30, -1, -1},     {"Label3", 12, 61, -1, -1},      {"Label4", 12, 92, -1, -1},
-    {"Label5", 12, 123, -1, -1},    {"Label6", 12, 153, -1, -1},     {"Label7", 12, 184, -1, -1},
-    {"Label8", 12, 215, -1, -1},    {"Label9", 12, 246, -1, -1},     {"Edit1", 48, 27, 103, -1},
-    {"Edit2", 48, 57, 103, -1},     {"Edit3", 48, 87, 103, -1},      {"Edit4", 48, 120, 103, -1},
-    {"Edit5", 48, 150, 103, -1},    {"Edit6", 48, 181, 103, -1},     {"Edit7", 48, 212, 103, -1},
-    {"Edit8", 48, 243, 103, -1},    {"Button1", 13, 275, 138, 25},   {"btnReset", 13, 307, 138, 25},
-};
 
 TControl *Control(const char *name) { return static_cast<TControl *>(Form1->FindComponent(name)); }
 
@@ -48,7 +28,7 @@ TEST_F(MainWindow, EveryControlStandsWhereItWasDesigned)
     ASSERT_EQ(Screen->PixelsPerInch(), 96);
     EXPECT_EQ(Window()->frameGeometry().topLeft(), QPoint(120, 154)) << "the frame stands where designed";
     EXPECT_EQ(Window()->size(), QSize(742, 427));
-    for (const Place &place : DesignedPlaces) {
+    for (const TDesignedPlace &place : DesignedPlaces) {
         SCOPED_TRACE(place.name);
         TControl *c = Control(place.name);
         ASSERT_NE(c, nullptr);
@@ -147,7 +127,7 @@ TEST_F(MainWindow, ResizingMovesOnlyTheStatusBar)
     ResizeClient(900, 600);
     EXPECT_EQ(Rect(Form1->StatusBar1), QRect(0, 581, 900, 19));
     EXPECT_EQ(QtWidget(*Form1->StatusBar1)->geometry(), QRect(0, 581, 900, 19));
-    for (const Place &place : DesignedPlaces) {
+    for (const TDesignedPlace &place : DesignedPlaces) {
         if (std::string(place.name) == "StatusBar1")
             continue;
         EXPECT_EQ(Control(place.name)->Left(), place.left) << place.name;

@@ -34,7 +34,7 @@ std::vector<std::uint8_t> PictureData()
         throw std::runtime_error("no Image1");
     for (const TFormProperty &property : image->Properties)
         if (property.Name == "Picture.Data")
-            return property.Value[0].Bytes;
+            return property.Value.Bytes;
     throw std::runtime_error("Image1 has no Picture.Data");
 }
 

@@ -100,7 +100,9 @@ TEST_F(Model, EachChangeReachesItsHandleOnce)
         {"hidden", [&] { form.Button1->SetVisible(false); }, {"Visible Button1"}},
         // Children that take their parent's colour follow it; the field has its own.
         {"a box's colour", [&] { Find("Box")->SetColor(clRed); }, {"Color Box", "Color Label1"}},
-        {"a font", [&] { form.Label1->Font()->SetHeight(-13); }, {"Font Label1"}},
+        // An autosized label grows with its font, and its handle is told so.
+        {"a label's font", [&] { form.Label1->Font()->SetHeight(-13); }, {"Bounds Label1", "Font Label1"}},
+        {"a field's font", [&] { Find("Field")->Font()->SetHeight(-13); }, {"Bounds Field", "Font Field"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,6 +120,42 @@ TEST_F(Model, ALabelSizesItselfWithTheWidgetSetsMeasures)
     EXPECT_EQ(form.Label1->Height(), 14);
     form.Label1->SetCaption("COM 10");
     EXPECT_EQ(form.Label1->Width(), 36);
+}
+
+// Bounds that follow the text or the font reach the shown control; before
+// the form is shown they only change.
+TEST_F(Model, AnAutosizedLabelsNewBoundsReachItsHandle)
+{
+    form.Label1->Font()->SetHeight(-15);
+    EXPECT_EQ(form.Label1->Height(), 18);
+    EXPECT_EQ(Recording().Calls, std::vector<std::string>{});
+    form.Show();
+    Recording().Calls.clear();
+    form.Label1->Font()->SetHeight(-21);
+    EXPECT_EQ(form.Label1->Height(), 24);
+    form.Label1->SetCaption("COM 10");
+    EXPECT_EQ(form.Label1->Width(), 36);
+    form.Label1->SetCaption("COM 11");
+    const std::vector<std::string> expected{"Bounds Label1", "Font Label1", "Bounds Label1", "Text Label1",
+                                            "Text Label1"};
+    EXPECT_EQ(Recording().Calls, expected) << "the same width again is no new bounds";
+}
+
+// Screen readers call a field by the first label that names it.
+TEST_F(Model, AFieldIsCalledByTheLabelThatNamesIt)
+{
+    EXPECT_EQ(AccessibleName(*Find("Field")).Bytes(), "");
+    form.Label1->SetFocusControl(static_cast<TWinControl *>(Find("Field")));
+    EXPECT_EQ(AccessibleName(*Find("Field")).Bytes(), "COM 1");
+    EXPECT_EQ(LabelOf(*Find("Field")), form.Label1);
+    EXPECT_EQ(AccessibleName(*form.Button1).Bytes(), "") << "a control no label names";
+}
+
+// A hint wraps only when it is wider than nine tenths of the free screen.
+TEST(Hints, WrapPastNineTenthsOfTheWorkArea)
+{
+    EXPECT_EQ(HintWrapWidth({0, 0, 1024, 738}), 921);
+    EXPECT_EQ(HintWrapWidth({48, 24, 848, 624}), 720) << "only the width counts";
 }
 
 TEST_F(Model, TheStatusBarDocksAtTheClientAreasBottom)

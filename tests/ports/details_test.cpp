@@ -64,6 +64,10 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
     file.Device = "/home/user/x";
     TPortFacts deep = facts(poMissing, pkUnknown);
     deep.Device = "/home/user/" + std::string(3000, 'L') + "/ttyUSB7";
+    TPortFacts stalled = facts(poNoAnswer, pkUnknown);
+    stalled.Device = "";
+    TPortFacts console = facts(poConsole, pkUnknown);
+    console.Device = "/dev/console";
     TPortFacts windows;  // what Windows tells of a port that did not open
     windows.Device = "\\Device\\Serial0";
     windows.Kind = pkBuiltIn;
@@ -103,6 +107,10 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
                   "COM7 = /dev/ttyUSB3 (\xFC" "ber dosdevices/com5)" + Dash + "Ger\xE4t fehlt"},
              Case{"not a port", 8, false, file,
                   "COM8 = /home/user/x (\xFC" "ber dosdevices/com5)" + Dash + "kein serieller Anschluss"},
+             Case{"a file system on the way that does not answer", 3, false, stalled,
+                  "COM3 (\xFC" "ber dosdevices/com5)" + Dash + "Pfad antwortet nicht"},
+             Case{"the system's console", 8, false, console,
+                  "COM8 = /dev/console (\xFC" "ber dosdevices/com5)" + Dash + "Systemkonsole, wird nie ge\xF6" "ffnet"},
              Case{"a path too long for a line: its middle elided, its end kept", 7, false, deep,
                   "COM7 = /home/user/" + std::string(15, 'L') + "\x85" + std::string(45, 'L') + "/ttyUSB7 (\xFC" "ber dosdevices/com5)" +
                       Dash + "Ger\xE4t fehlt"},

@@ -1,21 +1,13 @@
 // What the button and the panel say beyond the fields: what changed since
 // the sweep before, and the serial ports outside COM1..COM8 with what the
-// user can do. Machines are laid out by the test; nothing is opened.
-#include "LinuxFacts.h"
+// user can do.
 #include "details.h"
 #include "outside.h"
-#include "fake_sysfs.h"
-#include "pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
+#include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
-using namespace testsupport;
 
 namespace {
 
@@ -125,104 +117,6 @@ TEST(OutsideText, NamesEachPortAndHowToGiveItANumberWithinCom1ToCom8)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(OutsideText(c.ports), c.expected);
     }
-}
-
-// A machine's /dev and /sys, its devices links to pseudo-terminals.
-class Machine {
-public:
-    Machine() { fs::create_directories(devices_.Root() / "serial/by-id"); }
-    fs::path Node(const std::string &name)
-    {
-        ptys_.push_back(std::make_unique<PseudoTerminal>());
-        const fs::path node = devices_.Root() / name;
-        fs::create_symlink(ptys_.back()->SlavePath(), node);
-        return node;
-    }
-    void Uarts(unsigned count, unsigned withHardware)
-    {
-        for (unsigned i = 0; i < count; ++i)
-            sys.Uart(Node("ttyS" + std::to_string(i)), i, i < withHardware ? 4 : 0);
-    }
-    fs::path Adapter()
-    {
-        const fs::path node = Node("ttyUSB0");
-        sys.UsbTty(node, "pci0000:00/0000:00:14.0/usb1/1-2", "ttyUSB0", "0403", "6001");
-        sys.Write(sys.Devices() / "pci0000:00/0000:00:14.0/usb1/1-2/product", "FT232R USB UART");
-        fs::create_symlink("../../ttyUSB0", devices_.Root() / "serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0");
-        return node;
-    }
-    kernel32::MachineView View() const { return {devices_.Root(), "/proc/tty/drivers", sys.CharDevices()}; }
-    fs::path Devices() const { return devices_.Root(); }
-
-    FakeSysfs sys;
-
-private:
-    DeviceFolder devices_;
-    std::vector<std::unique_ptr<PseudoTerminal>> ptys_;
-};
-
-std::string Real(const fs::path &node) { return fs::canonical(node).string(); }
-
-TEST(OutsidePorts, AStockPcsPrefixMadeByWineAndAnAdapterPluggedInSince)
-{
-    Machine machine;
-    machine.Uarts(32, 1);
-    WinePrefix prefix;
-    for (int n = 1; n <= 32; ++n)
-        prefix.Link(n, machine.Devices() / ("ttyS" + std::to_string(n - 1)));
-    const fs::path adapter = machine.Adapter();
-
-    const TOutsidePorts found = portfacts::FindOutsidePorts(prefix.Root(), machine.View());
-    ASSERT_EQ(found.Ports.size(), 1u) << "UARTs without hardware are no ports";
-    EXPECT_EQ(found.Ports[0].Number, 0u);
-    EXPECT_EQ(found.Ports[0].NextNumber, 33u) << "Wine counts every ttyS node";
-    EXPECT_EQ(found.Ports[0].Facts.Device, Real(adapter));
-    EXPECT_EQ(found.Ports[0].StableName, (machine.Devices() / "serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0").string());
-    EXPECT_EQ(found.FreeNumbers, (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8}));
-
-    // Wine started again: the adapter is COM33.
-    prefix.Link(33, adapter);
-    const TOutsidePorts linked = portfacts::FindOutsidePorts(prefix.Root(), machine.View());
-    ASSERT_EQ(linked.Ports.size(), 1u);
-    EXPECT_EQ(linked.Ports[0].Number, 33u);
-    EXPECT_EQ(linked.Ports[0].Facts.Kind, pkUsb) << "as sysfs tells";
-    EXPECT_EQ(linked.Ports[0].Facts.Product, "FT232R USB UART");
-}
-
-TEST(OutsidePorts, WithoutAPrefixOurOwnNumbersBeyondCom8)
-{
-    Machine machine;
-    machine.Uarts(32, 9);
-    const fs::path adapter = machine.Adapter();
-    const TOutsidePorts found = portfacts::FindOutsidePorts("/no/such/prefix", machine.View());
-    ASSERT_EQ(found.Ports.size(), 2u);
-    EXPECT_EQ(found.Ports[0].Number, 9u);
-    EXPECT_EQ(found.Ports[0].Facts.Device, Real(machine.Devices() / "ttyS8"));
-    EXPECT_EQ(found.Ports[1].Number, 10u);
-    EXPECT_EQ(found.Ports[1].Facts.Device, Real(adapter));
-    EXPECT_TRUE(found.FreeNumbers.empty());
-
-    Machine stock;
-    stock.Uarts(32, 1);
-    stock.Adapter();
-    const TOutsidePorts none = portfacts::FindOutsidePorts("/no/such/prefix", stock.View());
-    EXPECT_TRUE(none.Ports.empty()) << "the adapter is COM2 on a stock PC";
-    EXPECT_EQ(none.FreeNumbers, (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8})) << "free in Wine's count";
-}
-
-TEST(OutsidePorts, APrefixThatCannotBeSearchedNamesNone)
-{
-    Machine machine;
-    machine.Uarts(1, 1);
-    WinePrefix prefix;
-    fs::remove(prefix.DosDevices());
-    const int status = RunInChild([&] {
-        chmod(prefix.Root().c_str(), 0700);
-        if (geteuid() == 0 && setuid(65534) != 0)
-            return 2;
-        return portfacts::FindOutsidePorts(prefix.Root(), machine.View()).Ports.empty() ? 0 : 1;
-    });
-    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

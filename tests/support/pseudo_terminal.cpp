@@ -312,6 +312,13 @@ void HolderProcess::Start(const std::string &path, HoldMode mode, int crowd, con
                     close(terminal);
             } else if (mode == HoldMode::BoundElsewhere) {
                 fd = OpenElsewhere(path, at);
+            } else if (mode == HoldMode::RingRegistered || mode == HoldMode::RingSlot) {
+                fd = HoldInRing(path, mode == HoldMode::RingSlot ? RingHold::OpenedIntoSlot : RingHold::Registered);
+            } else if (mode == HoldMode::PathOnly) {
+                fd = open(path.c_str(), O_PATH);
+            } else if (mode == HoldMode::DevptsTwin) {
+                const std::string twin = testsupport::DevptsTwin(path);
+                fd = twin.empty() ? -1 : open(twin.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
             } else {
                 fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
             }

@@ -56,7 +56,10 @@ private:
 // tmpfs, in a mount namespace of its own, as container tools make), where the
 // port is bind-mounted: a pseudo-terminal opens only through its own devpts
 // node, so the bind mount stands for the node a container tool makes for a
-// serial device. A holder that sets
+// serial device. RingRegistered, RingSlot: only an io_uring ring holds it
+// (HoldInRing). PathOnly: an O_PATH descriptor, which opens nothing.
+// DevptsTwin: the twin of the port in a devpts instance of its own
+// (DevptsTwin), not the port itself. A holder that sets
 // the exclusive flag clears it when it lets go, as a well-behaved program does.
 enum class HoldMode {
     PlainOpen,
@@ -68,6 +71,10 @@ enum class HoldMode {
     OwnTableThread,
     ControllingTerminal,
     BoundElsewhere,
+    RingRegistered,
+    RingSlot,
+    PathOnly,
+    DevptsTwin,
 };
 
 // The plumbing of a holder process: forks a child that runs `hold` with the
@@ -109,6 +116,20 @@ private:
 
     std::unique_ptr<HolderChild> child_;
 };
+
+// How a process holds a file in an io_uring ring: registered as a fixed file
+// (its plain descriptor closed), or opened straight into a slot.
+enum class RingHold { Registered, OpenedIntoSlot };
+// Holds `path` in a new ring of this process and gives the ring's
+// descriptor, or -1.
+int HoldInRing(const std::string &path, RingHold how);
+
+// In a child process: puts it into a mount namespace of its own whose /dev
+// has a devpts instance of its own, as a container has, and makes there the
+// twin of pseudo-terminal `hostSlave`: the same number, the same device
+// number, another terminal. Gives the twin's path, or "" when this needs
+// what the machine does not allow.
+std::string DevptsTwin(const std::string &hostSlave);
 
 // A path under /dev/ of exactly `length` bytes, in folders of legal length.
 std::string DevicePathOfLength(std::size_t length);

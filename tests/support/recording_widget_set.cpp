@@ -19,7 +19,6 @@ const char *ChangeName(TWSChange what)
     case TWSChange::Font: return "Font";
     case TWSChange::Visible: return "Visible";
     case TWSChange::Hint: return "Hint";
-    case TWSChange::Repaint: return "Repaint";
     }
     return "?";
 }

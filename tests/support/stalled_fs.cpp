@@ -7,13 +7,16 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace testsupport {
@@ -56,6 +59,20 @@ int ReadDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_fi
     return 0;
 }
 
+// The file system of one folder holding "node", its server not yet running.
+fuse *NewFileSystem(const char *options)
+{
+    static fuse_operations operations{};
+    operations.init = Init;
+    operations.getattr = GetAttr;
+    operations.readdir = ReadDir;
+    std::string option = options;
+    char name[] = "portlotse-stalled-fs", dashO[] = "-o";
+    char *argv[] = {name, dashO, option.data(), nullptr};
+    fuse_args args = FUSE_ARGS_INIT(3, argv);
+    return fuse_new(&args, &operations, sizeof operations, nullptr);
+}
+
 // In the holder process: gives a descriptor on the file system's node, or -1.
 int ServeAndOpen(fuse *&filesystem)
 {
@@ -63,14 +80,7 @@ int ServeAndOpen(fuse *&filesystem)
         mount("portlotse-dev", "/dev", "tmpfs", 0, "mode=755") != 0 ||
         mknod("/dev/fuse", S_IFCHR | 0600, makedev(10, 229)) != 0 || mkdir("/dev/ttyFUSE", 0755) != 0)
         return -1;
-    static fuse_operations operations{};
-    operations.init = Init;
-    operations.getattr = GetAttr;
-    operations.readdir = ReadDir;
-    char name[] = "portlotse-stalled-fs", option[] = "-o", options[] = "dev,allow_other";
-    char *argv[] = {name, option, options, nullptr};
-    fuse_args args = FUSE_ARGS_INIT(3, argv);
-    filesystem = fuse_new(&args, &operations, sizeof operations, nullptr);
+    filesystem = NewFileSystem("dev,allow_other");
     if (!filesystem || fuse_mount(filesystem, "/dev/ttyFUSE") != 0)
         return -1;
     std::thread([filesystem] { fuse_loop(filesystem); }).detach();
@@ -91,6 +101,58 @@ StalledFsHolder::StalledFsHolder(const std::string &path)
 }
 
 StalledFsHolder::~StalledFsHolder() { Resume(); }
+
+StallingFolder::StallingFolder()
+{
+    char folder[] = "/tmp/portlotse-stalling-XXXXXX";
+    if (!mkdtemp(folder))
+        return;
+    path_ = folder;
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    server_ = fork();
+    if (server_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(ready[0]);
+        fuse *filesystem = NewFileSystem("allow_other");
+        const char up = filesystem && fuse_mount(filesystem, folder) == 0;
+        if (write(ready[1], &up, 1) != 1 || !up)
+            _exit(1);
+        close(ready[1]);
+        fuse_loop(filesystem);
+        _exit(0);
+    }
+    close(ready[1]);
+    char up = 0;
+    mounted_ = server_ > 0 && read(ready[0], &up, 1) == 1 && up;
+    close(ready[0]);
+}
+
+StallingFolder::~StallingFolder()
+{
+    if (server_ > 0) {
+        kill(server_, SIGCONT);
+        kill(server_, SIGTERM);
+        int status = 0;
+        while (waitpid(server_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (!path_.empty()) {
+        umount2(path_.c_str(), MNT_DETACH);
+        rmdir(path_.c_str());
+    }
+}
+
+void StallingFolder::Stall()
+{
+    kill(server_, SIGSTOP);
+    int status = 0;
+    while (waitpid(server_, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+}
+
+void StallingFolder::Resume() { kill(server_, SIGCONT); }
 
 void StalledFsHolder::Stall()
 {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 
 namespace testsupport {
@@ -31,6 +32,30 @@ public:
 
 private:
     HolderChild child_;
+};
+
+// An empty folder on a FUSE file system that a child process serves, seen by
+// every process of the machine; whoever looks a name up in it asks the
+// server, every time. Stall() stops the server (SIGSTOP): from then on such a
+// lookup waits, until Resume(). However the test ends, the server is woken (SIGCONT) and
+// ended and the folder unmounted; it dies with the test, too.
+class StallingFolder {
+public:
+    StallingFolder();
+    ~StallingFolder();
+    StallingFolder(const StallingFolder &) = delete;
+    StallingFolder &operator=(const StallingFolder &) = delete;
+
+    // Whether the file system came up (it needs root and /dev/fuse).
+    bool Mounted() const { return mounted_; }
+    const std::filesystem::path &Path() const { return path_; }
+    void Stall();
+    void Resume();
+
+private:
+    std::filesystem::path path_;
+    pid_t server_ = -1;
+    bool mounted_ = false;
 };
 
 }  // namespace testsupport

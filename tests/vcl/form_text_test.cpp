@@ -13,7 +13,7 @@ const TFormValue &ValueOf(const TFormObject &object, const std::string &name)
 {
     for (const TFormProperty &property : object.Properties)
         if (property.Name == name)
-            return property.Value.front();
+            return property.Value;
     throw std::runtime_error("no property " + name);
 }
 
@@ -70,7 +70,7 @@ TEST(FormText, GoodInputs)
              const auto &items = ValueOf(o, "P").Items;
              ASSERT_EQ(items.size(), 2u);
              EXPECT_EQ(items[0].Properties.size(), 2u);
-             EXPECT_EQ(items[0].Properties[0].Value[0].Integer, 50);
+             EXPECT_EQ(items[0].Properties[0].Value.Integer, 50);
              EXPECT_TRUE(items[1].Properties.empty());
          }},
         {"binary over several lines", "object A: TA\n D = {\n  0A0B\n  ff 10}\nend",

@@ -4,6 +4,7 @@
 // folder (scripts/test-windows). The AnyScreen tests hold on every screen
 // and resolution; the others need 96 DPI and a screen of 1024 x 768.
 #include "Unit1.h"
+#include "../support/designed_places.h"
 #include "../support/placement_expectations.h"
 #include "Win32Handles.h"
 #include "Win32Hints.h"
@@ -411,6 +412,18 @@ TEST_F(Window, ScreenReadersCallEachFieldByItsLabel)
     CoUninitialize();
 }
 
+// The model decides when a hint wraps: the tooltip breaks lines only past
+// its width for the free area of the form's screen.
+TEST_F(Window, AHintWrapsOnlyPastTheModelsWidth)
+{
+    HWND field = Win32Window(*Form1->Edit1);
+    Form1->Edit1->SetHint("COM1 = \\Device\\Serial0");
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(HintWidth(field), HintWrapWidth(TRect{work.left, work.top, work.right, work.bottom}));
+    Form1->Edit1->SetHint("");
+}
+
 TEST_F(Window, AfterASweepEachFieldTellsWhyUntilReset)
 {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
@@ -485,18 +498,7 @@ TEST(WindowClass, OneThatWindowsRefusesIsAnErrorThatNamesIt)
 TEST_F(Window, EveryControlStandsWhereItWasDesigned)
 {
     ASSERT_EQ(Screen->PixelsPerInch(), 96);
-    struct Place {
-        const char *name;
-        int left, top, width, height;  // -1: sized by its own text
-    };
-    const Place places[] = {
-        {"Image1", 40, 16, 220, 58},     {"GroupBox1", 38, 86, 513, 88},   {"GroupBox2", 38, 188, 513, 202},
-        {"GroupBox3", 560, 48, 161, 345}, {"StatusBar1", 0, 408, 742, 19},  {"Label1", 12, 30, -1, -1},
-        {"Label9", 12, 246, -1, -1},     {"Edit1", 48, 27, 103, -1},       {"Edit8", 48, 243, 103, -1},
-        {"Button1", 13, 275, 138, 25},   {"btnReset", 13, 307, 138, 25},   {"Label21", 294, 12, -1, -1},
-        {"Label19", 10, 169, -1, -1},
-    };
-    for (const Place &place : places) {
+    for (const TDesignedPlace &place : DesignedPlaces) {
         SCOPED_TRACE(place.name);
         auto *c = static_cast<TControl *>(Form1->FindComponent(place.name));
         ASSERT_NE(c, nullptr);

@@ -265,7 +265,8 @@ public:
     {
         TQtHandle::Apply(Control, What);
         if (What == TWSChange::Text)
-            NameFocusControl(static_cast<TLabel &>(Control));
+            if (const TWinControl *target = static_cast<TLabel &>(Control).FocusControl())
+                ShowAccessibleName(*target);
     }
 };
 
@@ -280,39 +281,41 @@ std::unique_ptr<TQtHandle> Made(QWidget *widget, bool fillBackground = true)
 
 void InstallAccessibility() { QAccessible::installFactory(AccessibleFor); }
 
-void NameFocusControl(const TLabel &Label)
+void ShowAccessibleName(const TControl &Control)
 {
-    if (TWinControl *target = Label.FocusControl())
-        if (TQtHandle *handle = QtHandle(*target); handle && handle->Widget())
-            handle->Widget()->setAccessibleName(ToQString(Label.Caption()));
+    if (TQtHandle *handle = QtHandle(Control); handle && handle->Widget())
+        if (const QString name = ToQString(AccessibleName(Control)); name != handle->Widget()->accessibleName())
+            handle->Widget()->setAccessibleName(name);
 }
 
-std::unique_ptr<TQtHandle> CreateControlHandle(TControl &Control, QWidget *Parent)
+void RegisterQtControls(TQtHandleMakers &Makers)
 {
-    if (auto *label = dynamic_cast<TLabel *>(&Control))
-        return Made<TLabelHandle>(new TLabelWidget(Parent, *label));
-    if (dynamic_cast<TEdit *>(&Control)) {
+    Makers.Register(TLabel::StaticClass(), [](TControl &Control, QWidget *Parent) {
+        return Made<TLabelHandle>(new TLabelWidget(Parent, static_cast<TLabel &>(Control)));
+    });
+    Makers.Register(TEdit::StaticClass(), [](TControl &, QWidget *Parent) {
         auto *edit = new QLineEdit(Parent);
         edit->setFrame(true);
         edit->setFocusPolicy(Qt::StrongFocus);
         return Made<TEditHandle>(edit);
-    }
-    if (dynamic_cast<TButton *>(&Control)) {
+    });
+    Makers.Register(TButton::StaticClass(), [](TControl &Control, QWidget *Parent) {
         auto *button = new TButtonWidget(Parent);
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked,
                          [&Control] { Application->Dispatch([&Control] { Control.Click(); }); });
         return Made<TCaptionHandle>(button, false);
-    }
-    if (dynamic_cast<TGroupBox *>(&Control)) {
+    });
+    Makers.Register(TGroupBox::StaticClass(), [](TControl &, QWidget *Parent) {
         auto *box = new QGroupBox(Parent);
         box->setFocusPolicy(Qt::NoFocus);
         return Made<TCaptionHandle>(box);
-    }
-    if (auto *image = dynamic_cast<TImage *>(&Control))
-        return Made(new TImageWidget(Parent, *image));
-    if (auto *bar = dynamic_cast<TStatusBar *>(&Control))
-        return Made<TStatusBarHandle>(new TStatusBarWidget(Parent, *bar));
-    throw Exception("the Qt widget set has no widget for " + Control.ClassName());
+    });
+    Makers.Register(TImage::StaticClass(), [](TControl &Control, QWidget *Parent) {
+        return Made(new TImageWidget(Parent, static_cast<TImage &>(Control)));
+    });
+    Makers.Register(TStatusBar::StaticClass(), [](TControl &Control, QWidget *Parent) {
+        return Made<TStatusBarHandle>(new TStatusBarWidget(Parent, static_cast<TStatusBar &>(Control)));
+    });
 }

@@ -169,7 +169,6 @@ public:
             window->Arrange();
             break;
         case TWSChange::Visible:
-        case TWSChange::Repaint:
             window->update();
             break;
         case TWSChange::Hint:
@@ -189,6 +188,8 @@ QAccessibleInterface *FormAccessible(QObject *Object)
     return nullptr;
 }
 
+namespace {
+
 std::unique_ptr<TQtHandle> CreateFormHandle(TForm &Form)
 {
     auto *window = new TFormWindow(Form);
@@ -203,4 +204,12 @@ std::unique_ptr<TQtHandle> CreateFormHandle(TForm &Form)
     if (!icon.isNull())
         window->setWindowIcon(QPixmap::fromImage(icon));
     return std::make_unique<TFormHandle>(window);
+}
+
+}  // namespace
+
+void RegisterQtForm(TQtHandleMakers &Makers)
+{
+    Makers.Register(TForm::StaticClass(),
+                    [](TControl &Control, QWidget *) { return CreateFormHandle(static_cast<TForm &>(Control)); });
 }

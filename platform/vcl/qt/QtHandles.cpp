@@ -11,12 +11,13 @@
 namespace {
 
 // Plain text, on one line as the classic hint shows it; only a hint wider
-// than the screen wraps between its words. An adapter's own name must not
-// be taken for markup.
+// than the model's wrapping width wraps between its words. An adapter's own
+// name must not be taken for markup.
 QString HintMarkup(const QString &Hint, const QWidget &Widget)
 {
     const QScreen *screen = Widget.screen();
-    const int room = screen ? screen->availableGeometry().width() * 9 / 10 : 0;
+    const QRect work = screen ? screen->availableGeometry() : QRect();
+    const int room = HintWrapWidth(TRect{work.left(), work.top(), work.left() + work.width(), work.top() + work.height()});
     const bool fits = QFontMetrics(QToolTip::font()).horizontalAdvance(Hint) <= room;
     return QStringLiteral("<p style='white-space:%1'>").arg(fits ? "pre" : "pre-wrap") + Hint.toHtmlEscaped() +
            QStringLiteral("</p>");
@@ -54,8 +55,6 @@ void TQtHandle::Apply(TControl &Control, TWSChange What)
         widget->setVisible(Control.Visible());
         break;
     case TWSChange::Text:
-        // An autosized control's bounds follow its text.
-        widget->setGeometry(Control.Left(), Control.Top(), Control.Width(), Control.Height());
         widget->update();
         break;
     case TWSChange::Hint: {
@@ -64,9 +63,6 @@ void TQtHandle::Apply(TControl &Control, TWSChange What)
         widget->setAccessibleDescription(hint);
         break;
     }
-    case TWSChange::Repaint:
-        widget->update();
-        break;
     }
 }
 

@@ -6,7 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
-class TForm;
+#include <functional>
+#include <memory>
 
 class TQtHandle : public TWSHandle {
 public:
@@ -33,16 +34,16 @@ private:
 // The handle of a realised control, or nothing.
 TQtHandle *QtHandle(const TControl &Control);
 
-class TLabel;
-
 // Screen readers get the names of the controls that paint themselves.
 void InstallAccessibility();
 class QAccessibleInterface;
 class QObject;
 QAccessibleInterface *FormAccessible(QObject *Object);
-// The control a label names is called by the label's text.
-void NameFocusControl(const TLabel &Label);
+// A realised control is called what the model says screen readers call it.
+void ShowAccessibleName(const TControl &Control);
 
-// Each kind of control's widget, made under `Parent`.
-std::unique_ptr<TQtHandle> CreateFormHandle(TForm &Form);
-std::unique_ptr<TQtHandle> CreateControlHandle(TControl &Control, QWidget *Parent);
+// Makes a control's widget under `Parent` (none for a form): one maker per class.
+using TQtHandleMaker = std::function<std::unique_ptr<TQtHandle>(TControl &Control, QWidget *Parent)>;
+using TQtHandleMakers = THandleMakers<TQtHandleMaker>;
+void RegisterQtForm(TQtHandleMakers &Makers);
+void RegisterQtControls(TQtHandleMakers &Makers);

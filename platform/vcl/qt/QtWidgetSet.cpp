@@ -3,7 +3,6 @@
 #include "Forms.h"
 #include "QtConvert.h"
 #include "QtHandles.h"
-#include "StdCtrls.h"
 
 #include <QApplication>
 #include <QFile>
@@ -64,25 +63,21 @@ bool WaylandPluginInstalled()
     return false;
 }
 
-// Why no display was reached, for what Qt tried: the X display and, in a
-// Wayland session, the compositor, or the missing Wayland plugin (without it
-// a Wayland-only session has nothing to show the window on).
-std::string NoDisplayReason()
+// What Qt tried: the X display and, in a Wayland session, the compositor,
+// which needs Qt's Wayland plugin (without it a Wayland-only session has
+// nothing to show the window on).
+TNoDisplay WhatWasTried()
 {
     const std::string platform = Environment("QT_QPA_PLATFORM");
-    const std::string display = Environment("DISPLAY");
-    const std::string wayland = Environment("WAYLAND_DISPLAY");
-    const std::string x = display.empty() ? "DISPLAY ist nicht gesetzt" : "DISPLAY=" + display;
-    const bool triedX = platform.empty() || platform.find("xcb") != std::string::npos;
-    const bool triedWayland = platform.empty()
-        ? !wayland.empty() || Environment("XDG_SESSION_TYPE") == "wayland"
+    TNoDisplay tried;
+    tried.XDisplay = Environment("DISPLAY");
+    tried.WaylandDisplay = Environment("WAYLAND_DISPLAY");
+    tried.TriedX = platform.empty() || platform.find("xcb") != std::string::npos;
+    tried.TriedWayland = platform.empty()
+        ? !tried.WaylandDisplay.empty() || Environment("XDG_SESSION_TYPE") == "wayland"
         : platform.find("wayland") != std::string::npos;
-    if (!triedWayland)
-        return x;
-    const std::string w = !WaylandPluginInstalled()
-        ? "das Wayland-Modul von Qt fehlt, Paket qt6-wayland"
-        : wayland.empty() ? "WAYLAND_DISPLAY ist nicht gesetzt" : "WAYLAND_DISPLAY=" + wayland;
-    return triedX ? "X: " + x + "; Wayland: " + w : "Wayland: " + w;
+    tried.WaylandModuleMissing = tried.TriedWayland && !WaylandPluginInstalled();
+    return tried;
 }
 
 // Qt gives up on a display it cannot reach with a fatal message and an abort;
@@ -91,8 +86,11 @@ void NoDisplayHandler(QtMsgType type, const QMessageLogContext &, const QString 
 {
     if (type != QtFatalMsg)
         return;  // the platform plugin's own complaints lead up to this one
-    std::fprintf(stderr, "%s: keine Anzeige erreichbar (%s)\n", Application->Title().c_str(),
-                 NoDisplayReason().c_str());
+    const TNoDisplay tried = WhatWasTried();
+    const std::string line = Application->OnNoDisplay
+        ? Application->OnNoDisplay(tried)
+        : "no display reachable (DISPLAY=" + tried.XDisplay + ", WAYLAND_DISPLAY=" + tried.WaylandDisplay + ")";
+    std::fprintf(stderr, "%s: %s\n", Application->Title().c_str(), line.c_str());
     std::fflush(stderr);
     _exit(1);
 }
@@ -108,10 +106,9 @@ extern "C" void NoteEndSignal(int)
 
 }  // namespace
 
-// Every signal whose default is to end the program (but the crash signals,
-// which the port layer handles) ends the loop instead, so that the program
-// ends the normal way: a held port is released and its exclusive flag
-// cleared. SIGPIPE is ignored: a write to a closed pipe is an error, not an end.
+// Every signal whose default is to end the program (but the crash signals)
+// runs the program's OnEndSignal from the loop instead. SIGPIPE is ignored:
+// a write to a closed pipe is an error, not an end.
 class TQtWidgetSet::TSignals {
 public:
     TSignals()
@@ -123,7 +120,7 @@ public:
             char byte;
             while (read(SignalPipe[0], &byte, 1) > 0) {
             }
-            QApplication::quit();
+            Application->Dispatch(Application->OnEndSignal);
         });
         struct sigaction action {};
         action.sa_handler = NoteEndSignal;
@@ -174,7 +171,7 @@ std::string ProgramPath()
 {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? "Portlotse" : path.string();
+    return error ? std::string() : path.string();
 }
 
 // Without Qt there is nothing to show a box on: the message went to standard error.
@@ -182,6 +179,8 @@ void ShowStartupError(const AnsiString &, const AnsiString &) {}
 
 TQtWidgetSet::TQtWidgetSet() : FProgramPath(ProgramPath())
 {
+    if (FProgramPath.empty())
+        FProgramPath = Application->ProgramName;
     FArgv[0] = FProgramPath.data();
     // The layout scales itself by the font's text height; Qt must not scale
     // it again. A scale asked of Qt by the environment is taken from Qt and
@@ -217,13 +216,18 @@ TQtWidgetSet::TQtWidgetSet() : FProgramPath(ProgramPath())
     // The designer's fonts, by their metric-compatible free counterparts.
     QFont::insertSubstitution("Arial", "Liberation Sans");
     QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
-    // The whole interface is German, whatever the locale: Qt's own texts too.
-    auto *translator = new QTranslator(FQt.get());
-    if (translator->load(QLocale(QLocale::German), "qtbase", "_",
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
+    // Qt's own texts in the program's language, whatever the desktop's.
+    if (!Application->Locale.empty()) {
+        auto *translator = new QTranslator(FQt.get());
+        if (translator->load(QLocale(QString::fromStdString(Application->Locale)), "qtbase", "_",
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
+    }
+    RegisterQtForm(FMakers);
+    RegisterQtControls(FMakers);
     InstallAccessibility();
-    FSignals = std::make_unique<TSignals>();
+    if (Application->OnEndSignal)
+        FSignals = std::make_unique<TSignals>();
 }
 
 TQtWidgetSet::~TQtWidgetSet()
@@ -280,12 +284,11 @@ std::optional<char> TQtWidgetSet::AnsiFromUnicode(char16_t Unit) { return ToAnsi
 
 std::unique_ptr<TWSHandle> TQtWidgetSet::CreateHandle(TControl &Control)
 {
-    std::unique_ptr<TQtHandle> handle;
-    if (auto *form = dynamic_cast<TForm *>(&Control)) {
-        handle = CreateFormHandle(*form);
-    } else {
-        handle = CreateControlHandle(Control, QtHandle(*Control.Parent())->ChildParent(Control));
-    }
+    const TQtHandleMaker *make = FMakers.Find(Control.ClassType());
+    if (!make)
+        throw Exception("the Qt widget set has no widget for " + Control.ClassName());
+    std::unique_ptr<TQtHandle> handle =
+        (*make)(Control, Control.Parent() ? QtHandle(*Control.Parent())->ChildParent(Control) : nullptr);
     handle->Widget()->setObjectName(ToQString(Control.Name()));
     handle->ApplyAll(Control);
     return handle;
@@ -324,8 +327,7 @@ void TQtWidgetSet::ShowForm(TForm &Form, const std::vector<TWinControl *> &TabSe
         QWidget::setTabOrder(QtWidget(*TabSequence[i]), QtWidget(*TabSequence[i + 1]));
     // Every handle is there now: labels name the controls they label.
     for (int i = 0; i < Form.ComponentCount(); ++i)
-        if (auto *label = dynamic_cast<TLabel *>(Form.Components(i)))
-            NameFocusControl(*label);
+        ShowAccessibleName(static_cast<const TControl &>(*Form.Components(i)));
     QWidget *window = QtWidget(Form);
     window->show();
     window->activateWindow();
@@ -351,7 +353,10 @@ void TQtWidgetSet::ShowMessageBox(TForm *Owner, const AnsiString &Caption, const
     QMessageBox::critical(parent, ToQString(Caption), ToQString(Text));
 }
 
-void TQtWidgetSet::Post(std::function<void()> Action) { QTimer::singleShot(0, FQt.get(), std::move(Action)); }
+void TQtWidgetSet::Post(std::function<void()> Action)
+{
+    QTimer::singleShot(0, FQt.get(), [Action = std::move(Action)] { Application->Dispatch(Action); });
+}
 
 void TQtWidgetSet::Run() { QApplication::exec(); }
 

@@ -1,6 +1,7 @@
 // The component model realised on Qt 6 Widgets.
 #pragma once
 
+#include "QtHandles.h"
 #include "WidgetSet.h"
 
 #include <QString>
@@ -50,6 +51,7 @@ private:
     int FArgc = 1;
     char *FArgv[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> FQt;
+    TQtHandleMakers FMakers;
     class TSignals;
     std::unique_ptr<TSignals> FSignals;
 };

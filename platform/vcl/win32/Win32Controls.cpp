@@ -149,16 +149,6 @@ LRESULT LastMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
     return last;
 }
 
-// What a screen reader calls the control: the text of the label that names it.
-AnsiString LabelText(const TControl &control)
-{
-    if (TComponent *owner = control.Owner())
-        for (int i = 0; i < owner->ComponentCount(); ++i)
-            if (auto *label = dynamic_cast<TLabel *>(owner->Components(i)); label && label->FocusControl() == &control)
-                return label->Caption();
-    return {};
-}
-
 // What screen readers are told of a control: the name of the label that
 // names it, and its shown hint as the description; nothing of its own (0)
 // when it has neither.
@@ -167,7 +157,7 @@ LRESULT DescribedObject(HWND wnd, WPARAM wParam)
     LRESULT object = 0;
     Guarded([&] {
         if (TControl *control = ControlOf(wnd)) {
-            const AnsiString name = LabelText(*control);
+            const AnsiString name = AccessibleName(*control);
             const AnsiString hint = control->ShowHint() ? control->Hint() : AnsiString();
             if (!name.IsEmpty() || !hint.IsEmpty())
                 object = static_cast<TWin32WidgetSet &>(WidgetSet()).Accessibility().ClientObject(wnd, wParam, name,
@@ -361,30 +351,50 @@ void RegisterControlClasses(TWindowClasses &Classes)
     Classes.push_back(std::make_unique<TWindowClass>(painted));
 }
 
-std::unique_ptr<TWin32Handle> CreateControlHandle(TControl &Control, HWND Parent)
+namespace {
+
+// A window made for `Control`, or the error that names it.
+std::unique_ptr<TWin32Handle> Bound(std::unique_ptr<TWin32Handle> Handle, TControl &Control)
 {
-    std::unique_ptr<TWin32Handle> handle;
-    if (dynamic_cast<TLabel *>(&Control)) {
+    if (!Handle->Wnd())
+        throw Exception("cannot create the window of " + Control.Name().Bytes());
+    BindControl(Handle->Wnd(), Control);
+    return Handle;
+}
+
+}  // namespace
+
+void RegisterWin32Controls(TWin32HandleMakers &Makers)
+{
+    Makers.Register(TLabel::StaticClass(), [](TControl &, HWND Parent) -> std::unique_ptr<TWin32Handle> {
         return std::make_unique<TGraphicHandle>(Parent);
-    }
-    if (dynamic_cast<TEdit *>(&Control)) {
-        handle = std::make_unique<TEditHandle>(
+    });
+    Makers.Register(TEdit::StaticClass(), [](TControl &Control, HWND Parent) {
+        auto handle = std::make_unique<TEditHandle>(
             Child(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, Parent));
         Subclass(handle->Wnd(), FocusableProc);
-    } else if (dynamic_cast<TButton *>(&Control)) {
-        handle = std::make_unique<TWin32Handle>(Child(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, Parent));
+        return Bound(std::move(handle), Control);
+    });
+    Makers.Register(TButton::StaticClass(), [](TControl &Control, HWND Parent) {
+        auto handle = std::make_unique<TWin32Handle>(Child(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, Parent));
         Subclass(handle->Wnd(), FocusableProc);
-    } else if (dynamic_cast<TGroupBox *>(&Control)) {
-        handle = std::make_unique<TWin32Handle>(
+        return Bound(std::move(handle), Control);
+    });
+    Makers.Register(TGroupBox::StaticClass(), [](TControl &Control, HWND Parent) {
+        auto handle = std::make_unique<TWin32Handle>(
             Child(L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, Parent));
         Subclass(handle->Wnd(), GroupBoxProc);
-    } else if (dynamic_cast<TImage *>(&Control)) {
-        handle = std::make_unique<TWin32Handle>(Child(ImageClass, 0, 0, Parent));
-    } else if (auto *bar = dynamic_cast<TStatusBar *>(&Control)) {
-        const DWORD grip = bar->SizeGrip() ? SBARS_SIZEGRIP : 0;
-        handle = std::make_unique<TStatusBarHandle>(
+        return Bound(std::move(handle), Control);
+    });
+    Makers.Register(TImage::StaticClass(), [](TControl &Control, HWND Parent) {
+        return Bound(std::make_unique<TWin32Handle>(Child(ImageClass, 0, 0, Parent)), Control);
+    });
+    Makers.Register(TStatusBar::StaticClass(), [](TControl &Control, HWND Parent) {
+        auto &bar = static_cast<TStatusBar &>(Control);
+        const DWORD grip = bar.SizeGrip() ? SBARS_SIZEGRIP : 0;
+        auto handle = std::make_unique<TStatusBarHandle>(
             Child(STATUSCLASSNAMEW, grip | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0, Parent));
-        if (bar->UseSystemFont()) {
+        if (bar.UseSystemFont()) {
             NONCLIENTMETRICSW metrics{};
             metrics.cbSize = sizeof metrics;
             if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
@@ -392,11 +402,6 @@ std::unique_ptr<TWin32Handle> CreateControlHandle(TControl &Control, HWND Parent
                 SendMessageW(handle->Wnd(), WM_SETFONT, reinterpret_cast<WPARAM>(statusFont), FALSE);
             }
         }
-    } else {
-        throw Exception("the Win32 widget set has no window for " + Control.ClassName());
-    }
-    if (!handle->Wnd())
-        throw Exception("cannot create the window of " + Control.Name().Bytes());
-    BindControl(handle->Wnd(), Control);
-    return handle;
+        return Bound(std::move(handle), Control);
+    });
 }

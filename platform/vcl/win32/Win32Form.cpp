@@ -32,6 +32,19 @@ public:
     // Wheel turns not yet scrolled: fine wheels send less than a notch at a time.
     int &WheelRest() { return FWheelRest; }
 
+    // Set while the form is being arranged, whatever ends it.
+    bool Arranging() const { return FArranging; }
+    class TArranging {
+    public:
+        explicit TArranging(TFormHandle &Handle) : FHandle(Handle) { FHandle.FArranging = true; }
+        ~TArranging() { FHandle.FArranging = false; }
+        TArranging(const TArranging &) = delete;
+        TArranging &operator=(const TArranging &) = delete;
+
+    private:
+        TFormHandle &FHandle;
+    };
+
     void Apply(TControl &Control, TWSChange What) override
     {
         auto &form = static_cast<TForm &>(Control);
@@ -52,7 +65,6 @@ public:
             UpdateFont(form);
             break;
         case TWSChange::Visible:
-        case TWSChange::Repaint:
             InvalidateRect(FWnd, nullptr, TRUE);
             break;
         case TWSChange::Hint:
@@ -64,6 +76,7 @@ private:
     HWND FCanvas;
     HWND FFocused = nullptr;
     int FWheelRest = 0;
+    bool FArranging = false;
 };
 
 TForm *FormOf(HWND wnd) { return dynamic_cast<TForm *>(ControlOf(wnd)); }
@@ -298,6 +311,8 @@ void RegisterWindowClasses(TWindowClasses &Classes)
     RegisterControlClasses(Classes);
 }
 
+namespace {
+
 std::unique_ptr<TWin32Handle> CreateFormHandle(TForm &Form, HWND Owner)
 {
     // The frame where it was designed while it fits the free area of the
@@ -326,16 +341,23 @@ std::unique_ptr<TWin32Handle> CreateFormHandle(TForm &Form, HWND Owner)
     return handle;
 }
 
+}  // namespace
+
+void RegisterWin32Form(TWin32HandleMakers &Makers)
+{
+    Makers.Register(TForm::StaticClass(),
+                    [](TControl &Control, HWND Owner) { return CreateFormHandle(static_cast<TForm &>(Control), Owner); });
+}
+
 void ArrangeForm(TForm &Form)
 {
     auto *handle = static_cast<TFormHandle *>(Win32Handle(Form));
     if (!handle)
         return;
     // Showing or hiding a scroll bar resizes the client area, which comes back here.
-    static bool arranging = false;
-    if (arranging)
+    if (handle->Arranging())
         return;
-    arranging = true;
+    const TFormHandle::TArranging arranging(*handle);
     HWND wnd = handle->Wnd();
     const int docked = Form.DockedHeight();
     // Showing one bar can make the other needed: settle in a few rounds.
@@ -361,7 +383,6 @@ void ArrangeForm(TForm &Form)
     GetClientRect(wnd, &client);
     Form.ClientResized(client.right, client.bottom);
     MoveCanvas(wnd);
-    arranging = false;
 }
 
 void ControlFocused(HWND Control)

@@ -39,9 +39,6 @@ void TWin32Handle::Apply(TControl &Control, TWSChange What)
         break;
     case TWSChange::Text:
         SetWindowTextW(FWnd, ToWide(Control.TControl::Text()).c_str());
-        // An autosized control's bounds follow its text.
-        SetWindowPos(FWnd, nullptr, Control.Left(), Control.Top(), Control.Width(), Control.Height(),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
         InvalidateRect(FWnd, nullptr, TRUE);
         break;
     case TWSChange::Color:
@@ -55,9 +52,6 @@ void TWin32Handle::Apply(TControl &Control, TWSChange What)
         break;
     case TWSChange::Visible:
         ShowWindow(FWnd, Control.Visible() ? SW_SHOWNA : SW_HIDE);
-        break;
-    case TWSChange::Repaint:
-        InvalidateRect(FWnd, nullptr, TRUE);
         break;
     case TWSChange::Hint:
         // Screen readers get it as the description when they ask (WM_GETOBJECT).

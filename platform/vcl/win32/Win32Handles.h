@@ -87,9 +87,12 @@ using TWindowClasses = std::vector<std::unique_ptr<TWindowClass>>;
 // The classes of forms and of the controls that are ours.
 void RegisterWindowClasses(TWindowClasses &Classes);
 void RegisterControlClasses(TWindowClasses &Classes);
-// A form's window, owned by the application's (the taskbar shows that one).
-std::unique_ptr<TWin32Handle> CreateFormHandle(TForm &Form, HWND Owner);
-std::unique_ptr<TWin32Handle> CreateControlHandle(TControl &Control, HWND Parent);
+// Makes a control's window under `Parent`; a form's is owned by it (the
+// application's window, which the taskbar shows). One maker per class.
+using TWin32HandleMaker = std::function<std::unique_ptr<TWin32Handle>(TControl &Control, HWND Parent)>;
+using TWin32HandleMakers = THandleMakers<TWin32HandleMaker>;
+void RegisterWin32Form(TWin32HandleMakers &Makers);
+void RegisterWin32Controls(TWin32HandleMakers &Makers);
 // The form's client area changed, or its content: scroll bars and docked controls follow.
 void ArrangeForm(TForm &Form);
 // A control of a form took the focus: the form remembers it, to give it the

@@ -1,5 +1,6 @@
 #include "Win32Hints.h"
 
+#include "Controls.h"
 #include "Win32Text.h"
 
 #include <commctrl.h>
@@ -23,6 +24,22 @@ TTTOOLINFOW ToolOf(HWND Tool)
     return info;
 }
 
+// How wide the hints of `Form` get before they wrap: the model's width for
+// the free area of the monitor the form is on.
+int HintWidthOn(HWND Form)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT work{};
+    RECT frame{};
+    GetWindowRect(Form, &frame);
+    if (GetMonitorInfoW(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), &monitor))
+        work = monitor.rcWork;
+    else
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return HintWrapWidth(TRect{work.left, work.top, work.right, work.bottom});
+}
+
 // The form's tooltip window; with `Make`, made when it has none yet. The
 // form owns it, so it goes with the form.
 HWND TooltipOf(HWND Tool, bool Make)
@@ -39,10 +56,7 @@ HWND TooltipOf(HWND Tool, bool Make)
     if (!tooltip)
         throw Exception(Win32Failure("cannot make the window for hints", GetLastError()));
     // A long hint breaks into lines rather than running across the screen.
-    HDC screen = GetDC(nullptr);
-    const int width = MulDiv(480, GetDeviceCaps(screen, LOGPIXELSX), 96);
-    ReleaseDC(nullptr, screen);
-    SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, width);
+    SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, HintWidthOn(form));
     SetPropW(form, TooltipProperty, tooltip);
     return tooltip;
 }
@@ -83,4 +97,10 @@ std::wstring ShownHint(HWND Tool)
     info.lpszText = text.data();
     SendMessageW(tooltip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&info));
     return text.data();
+}
+
+int HintWidth(HWND Tool)
+{
+    HWND tooltip = TooltipOf(Tool, false);
+    return tooltip ? static_cast<int>(SendMessageW(tooltip, TTM_GETMAXTIPWIDTH, 0, 0)) : 0;
 }

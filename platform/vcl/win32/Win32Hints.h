@@ -14,3 +14,5 @@ void SetHint(HWND Tool, const AnsiString &Text);
 
 // The hint shown for `Tool` now, as its tooltip holds it: empty when none.
 std::wstring ShownHint(HWND Tool);
+// How wide a hint of `Tool` gets before it wraps, as its tooltip holds it: 0 when it has none.
+int HintWidth(HWND Tool);

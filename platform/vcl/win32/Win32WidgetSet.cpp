@@ -60,7 +60,7 @@ std::string ProgramPath()
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
-        return "Portlotse.exe";
+        return {};
     return FromWide(std::wstring(path, length)).Bytes();
 }
 
@@ -70,6 +70,8 @@ TWin32WidgetSet::TWin32WidgetSet()
     InitCommonControlsEx(&controls);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     RegisterWindowClasses(FClasses);
+    RegisterWin32Form(FMakers);
+    RegisterWin32Controls(FMakers);
     WNDCLASSEXW application{};
     application.cbSize = sizeof application;
     application.lpfnWndProc = ApplicationProc;
@@ -127,12 +129,11 @@ std::optional<char> TWin32WidgetSet::AnsiFromUnicode(char16_t Unit) { return Wid
 
 std::unique_ptr<TWSHandle> TWin32WidgetSet::CreateHandle(TControl &Control)
 {
-    std::unique_ptr<TWin32Handle> handle;
-    if (auto *form = dynamic_cast<TForm *>(&Control)) {
-        handle = CreateFormHandle(*form, FApplication);
-    } else {
-        handle = CreateControlHandle(Control, Win32Handle(*Control.Parent())->ChildParent(Control));
-    }
+    const TWin32HandleMaker *make = FMakers.Find(Control.ClassType());
+    if (!make)
+        throw Exception("the Win32 widget set has no window for " + Control.ClassName());
+    std::unique_ptr<TWin32Handle> handle =
+        (*make)(Control, Control.Parent() ? Win32Handle(*Control.Parent())->ChildParent(Control) : FApplication);
     // The control does not know its handle yet: what needs both (the form's
     // scroll bars, the tab order) waits for ShowForm.
     handle->ApplyAll(Control);

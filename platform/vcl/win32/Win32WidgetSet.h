@@ -47,6 +47,7 @@ public:
 private:
     std::unique_ptr<TAccessibility> FAccessibility;
     TWindowClasses FClasses;
+    TWin32HandleMakers FMakers;
     HDC FScreen = nullptr;
     HWND FApplication = nullptr;
     std::deque<std::function<void()>> FPosted;

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <fstream>
 
-namespace kernel32 {
+namespace portfacts {
 
 namespace {
 
@@ -88,4 +88,4 @@ DeviceOrigin ReadDeviceOrigin(dev_t device, const fs::path &charDevices)
     return origin;
 }
 
-}  // namespace kernel32
+}  // namespace portfacts

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-namespace kernel32 {
+namespace portfacts {
 
 struct DeviceOrigin {
     enum class Kind { Unknown, Usb, BuiltIn };
@@ -25,4 +25,4 @@ struct DeviceOrigin {
 // of the kernel's virtual devices (pseudo-terminals), is Unknown.
 DeviceOrigin ReadDeviceOrigin(dev_t device, const std::filesystem::path &charDevices);
 
-}  // namespace kernel32
+}  // namespace portfacts

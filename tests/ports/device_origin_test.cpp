@@ -13,8 +13,8 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using kernel32::DeviceOrigin;
-using kernel32::ReadDeviceOrigin;
+using portfacts::DeviceOrigin;
+using portfacts::ReadDeviceOrigin;
 using testsupport::FakeSysfs;
 
 namespace {

@@ -1,0 +1,6 @@
+//---------------------------------------------------------------------------
+// What Portlotse tells the window library before its window system comes up.
+//---------------------------------------------------------------------------
+#pragma once
+
+void ApplyProgramSettings();
