@@ -17,146 +17,134 @@ namespace kernel32 {
 
 namespace {
 
-const unsigned LastSwept = 8;
+constexpr unsigned LastSwept = 8;
 
-struct TNode {
-    bool Present = false;
-    dev_t Device = 0;
-};
-
-// The device a name leads to, found with stat: nothing is opened.
-TNode NodeAt(const fs::path &Path)
+// The character device a name leads to, found with stat: nothing is opened.
+std::optional<dev_t> DeviceAt(const fs::path &path)
 {
     struct stat st;
-    if (stat(Path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
-        return {};
-    return {true, st.st_rdev};
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return std::nullopt;
+    return st.st_rdev;
 }
 
-class TLook {
+class Look {
 public:
-    TLook(const fs::path &Prefix, const MachineView &View)
-        : FPrefix(Prefix), FView(View), FDrivers(ReadTtyDrivers(View.ttyDrivers))
+    Look(const fs::path &prefix, const MachineView &view)
+        : prefix_(prefix), view_(view), drivers_(ReadTtyDrivers(view.ttyDrivers))
     {
     }
 
     // A serial terminal that may have hardware behind it.
-    bool IsPort(const fs::path &Path) const
+    bool IsPort(const fs::path &path) const
     {
-        const TNode Node = NodeAt(Path);
-        return Node.Present && IsSerialTerminal(Node.Device, FDrivers) &&
-               !KnownWithoutHardware(Path, FView.charDevices);
+        const auto device = DeviceAt(path);
+        return device && IsSerialTerminal(*device, drivers_) && !KnownWithoutHardware(path, view_.charDevices);
     }
 
-    OutsideDevice Port(unsigned Number, const fs::path &Path) const
+    OutsideDevice Port(unsigned number, const fs::path &path) const
     {
-        OutsideDevice Port;
-        Port.number = Number;
-        std::error_code Error;
-        const fs::path Real = fs::canonical(Path, Error);
-        Port.device = (Error ? Path : Real).string();
-        Port.deviceNumber = NodeAt(Path).Device;
-        Port.pseudoTerminal = DriverType(Port.deviceNumber, FDrivers) == "pty:slave";
-        Port.stableName = StableName(Port.deviceNumber);
-        return Port;
+        OutsideDevice port;
+        port.number = number;
+        std::error_code error;
+        const fs::path real = fs::canonical(path, error);
+        port.device = (error ? path : real).string();
+        port.deviceNumber = DeviceAt(path).value_or(0);
+        port.pseudoTerminal = DriverType(port.deviceNumber, drivers_) == "pty:slave";
+        port.stableName = StableName(port.deviceNumber);
+        return port;
     }
 
-    fs::path DosDevice(unsigned Number) const
-    {
-        return FPrefix / "dosdevices" / ("com" + std::to_string(Number));
-    }
+    fs::path DosDevice(unsigned number) const { return prefix_ / "dosdevices" / ("com" + std::to_string(number)); }
 
 private:
     // udev's link that names the adapter by its own id, so that the number
-    // stays with this adapter whatever port it is plugged into.
-    std::string StableName(dev_t Device) const
+    // stays with this adapter whatever USB socket it is plugged into.
+    std::string StableName(dev_t device) const
     {
-        std::error_code Error;
-        for (fs::directory_iterator Entry(FView.devices / "serial" / "by-id", Error), End; !Error && Entry != End;
-             Entry.increment(Error)) {
-            const TNode Node = NodeAt(Entry->path());
-            if (Node.Present && Node.Device == Device)
-                return Entry->path().string();
-        }
+        std::error_code error;
+        for (fs::directory_iterator entry(view_.devices / "serial" / "by-id", error), end; !error && entry != end;
+             entry.increment(error))
+            if (DeviceAt(entry->path()) == device)
+                return entry->path().string();
         return {};
     }
 
-    fs::path FPrefix;
-    MachineView FView;
-    std::vector<TtyDriver> FDrivers;
+    fs::path prefix_;
+    MachineView view_;
+    std::vector<TtyDriver> drivers_;
 };
 
 // The links com9 .. com256 of the prefix, and the devices no link names yet.
-void FromDosDevices(const TLook &Look, const fs::path &Prefix, const MachineView &View, OutsideDevices &Found)
+void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView &view, OutsideDevices &found)
 {
-    std::set<dev_t> Linked;
-    std::vector<unsigned> Numbers;
-    std::error_code Error;
-    for (fs::directory_iterator Entry(Prefix / "dosdevices", Error), End; !Error && Entry != End;
-         Entry.increment(Error)) {
-        const auto Number = ParseComName(Entry->path().filename().string());
-        if (!Number)
+    std::set<dev_t> linked;
+    std::vector<unsigned> numbers;
+    std::error_code error;
+    for (fs::directory_iterator entry(prefix / "dosdevices", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const auto number = ParseComName(entry->path().filename().string());
+        if (!number)
             continue;
-        if (const TNode Node = NodeAt(Entry->path()); Node.Present)
-            Linked.insert(Node.Device);
-        Numbers.push_back(*Number);
+        if (const auto device = DeviceAt(entry->path()))
+            linked.insert(*device);
+        numbers.push_back(*number);
     }
-    std::sort(Numbers.begin(), Numbers.end());
-    for (unsigned Number : Numbers)
-        if (Number > LastSwept && Look.IsPort(Look.DosDevice(Number)))
-            Found.devices.push_back(Look.Port(Number, Look.DosDevice(Number)));
+    std::sort(numbers.begin(), numbers.end());
+    for (unsigned number : numbers)
+        if (number > LastSwept && look.IsPort(look.DosDevice(number)))
+            found.devices.push_back(look.Port(number, look.DosDevice(number)));
 
-    const std::vector<fs::path> Order = WineOrder(View.devices);
-    const std::vector<unsigned> Next = NextStartNumbers(Prefix, Order);
-    for (std::size_t i = 0; i < Order.size(); ++i) {
-        const TNode Node = NodeAt(Order[i]);
-        if (!Node.Present || Linked.count(Node.Device) || !CanBeAPort(Order[i], View.charDevices) ||
-            !Look.IsPort(Order[i]))
+    const std::vector<fs::path> order = WineOrder(view.devices);
+    const std::vector<unsigned> next = NextStartNumbers(prefix, order);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto device = DeviceAt(order[i]);
+        if (!device || linked.count(*device) || !CanBeAPort(order[i], view.charDevices) || !look.IsPort(order[i]))
             continue;
-        OutsideDevice Port = Look.Port(0, Order[i]);
-        Port.nextNumber = Next[i];
-        Found.devices.push_back(std::move(Port));
+        OutsideDevice port = look.Port(0, order[i]);
+        port.nextNumber = next[i];
+        found.devices.push_back(std::move(port));
     }
-    for (unsigned Number = 1; Number <= LastSwept; ++Number)
-        if (!Look.IsPort(Look.DosDevice(Number)))
-            Found.freeNumbers.push_back(Number);
+    for (unsigned number = 1; number <= LastSwept; ++number)
+        if (!look.IsPort(look.DosDevice(number)))
+            found.freeNumbers.push_back(number);
 }
 
 // Our own numbering beyond COM8; the numbers free in Wine's count, which
 // the Ports key would take.
-void FromNumbering(const TLook &Look, const MachineView &View, OutsideDevices &Found)
+void FromNumbering(const Look &look, const MachineView &view, OutsideDevices &found)
 {
-    const std::vector<fs::path> Order = WineOrder(View.devices);
-    unsigned Number = 0;
-    for (const fs::path &Node : Order) {
-        if (!CanBeAPort(Node, View.charDevices))
+    const std::vector<fs::path> order = WineOrder(view.devices);
+    unsigned number = 0;
+    for (const fs::path &node : order) {
+        if (!CanBeAPort(node, view.charDevices))
             continue;
-        if (++Number > LastSwept && Look.IsPort(Node))
-            Found.devices.push_back(Look.Port(Number, Node));
+        if (++number > LastSwept && look.IsPort(node))
+            found.devices.push_back(look.Port(number, node));
     }
-    for (unsigned Wine = 1; Wine <= LastSwept; ++Wine)
-        if (Wine > Order.size() || !Look.IsPort(Order[Wine - 1]))
-            Found.freeNumbers.push_back(Wine);
+    for (unsigned wine = 1; wine <= LastSwept; ++wine)
+        if (wine > order.size() || !look.IsPort(order[wine - 1]))
+            found.freeNumbers.push_back(wine);
 }
 
 }  // namespace
 
-OutsideDevices FindOutsideDevices(const fs::path &Prefix, const MachineView &View)
+OutsideDevices FindOutsideDevices(const fs::path &prefix, const MachineView &view)
 {
-    OutsideDevices Found;
-    const TLook Look(Prefix, View);
-    switch (FindComTarget(1, Prefix, View.devices, View.charDevices).source) {
+    OutsideDevices found;
+    const Look look(prefix, view);
+    switch (FindComTarget(1, prefix, view.devices, view.charDevices).source) {
     case ComSource::DosDevices:
-        FromDosDevices(Look, Prefix, View, Found);
+        FromDosDevices(look, prefix, view, found);
         break;
     case ComSource::Numbering:
-        FromNumbering(Look, View, Found);
+        FromNumbering(look, view, found);
         break;
     case ComSource::Unsearchable:
     case ComSource::NoAnswer:
         break;
     }
-    return Found;
+    return found;
 }
 
 OutsideDevices SerialPorts::Outside() const
