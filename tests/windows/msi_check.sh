@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The tables of both installers, the shipped x86 one included, which this
-# machine cannot run: per machine into Program Files\Portlotse, the program
-# as built, a Start menu entry, an entry under installed programs, and the
-# upgrade rows that make every newer package replace it.
+# The tables of both installers, the shipped x86 one included: German, per
+# machine into Program Files\Portlotse, the program as built, a Start menu
+# entry, an entry under installed programs with the folder and the size of
+# the program, and the upgrade rows that make every newer package replace it.
 # msi_check.sh VERSION X86_MSI I686_EXE X64_MSI X86_64_EXE
 set -euo pipefail
 version=$1
@@ -28,7 +28,9 @@ check() {
   local msi=$1 exe=$2 platform=$3 program_files=$4 bits=$5
   if [ ! -f "$msi" ]; then echo "missing: $msi"; fail=1; return; fi
   local failures=()
-  msiinfo suminfo "$msi" | tr -d '\r' | grep -qx "Template: $platform;[0-9]*" || failures+=("not a $platform package")
+  # German throughout: the Summary Information as the product.
+  msiinfo suminfo "$msi" | tr -d '\r' | grep -qx "Template: $platform;1031" ||
+    failures+=("not a German $platform package: $(msiinfo suminfo "$msi" | tr -d '\r' | grep '^Template:')")
   # Each: TABLE|COLUMN=VALUE|...
   local rows=(
     "Property|Property=ProductName|Value=Portlotse"
@@ -37,11 +39,14 @@ check() {
     "Property|Property=UpgradeCode|Value=$upgrade_code"
     "Property|Property=ALLUSERS|Value=1"
     "Property|Property=ARPPRODUCTICON|Value=Portlotse.ico"
+    "Property|Property=ProductLanguage|Value=1031"
     "Icon|Name=Portlotse.ico"
     "Directory|Directory=INSTALLDIR|Directory_Parent=$program_files|DefaultDir=Portlotse"
     "Component|Component=Program|Directory_=INSTALLDIR|Attributes=$bits|KeyPath=Portlotse.exe"
     "File|File=Portlotse.exe|Component_=Program|FileName=Portlotse.exe|FileSize=$(stat -c %s "$exe")"
     "Shortcut|Directory_=ProgramMenuFolder|Name=Portlotse|Target=[#Portlotse.exe]|WkDir=INSTALLDIR"
+    "CustomAction|Source=ARPINSTALLLOCATION|Target=[INSTALLDIR]"
+    "Registry|Root=2|Key=Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\[ProductCode]|Name=EstimatedSize|Value=#$(( ($(stat -c %s "$exe") + 1023) / 1024 ))|Component_=Program"
     "Upgrade|UpgradeCode=$upgrade_code|VersionMin=0.0.0|ActionProperty=WIX_UPGRADE_DETECTED"
     "Upgrade|UpgradeCode=$upgrade_code|VersionMin=$version|ActionProperty=WIX_DOWNGRADE_DETECTED"
     "InstallExecuteSequence|Action=RemoveExistingProducts"

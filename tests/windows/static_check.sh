@@ -2,8 +2,9 @@
 # The two executables as shipped: PE32 (i686) and PE32+ (x86_64) GUI
 # programs for Windows XP SP3 (5.1) and XP x64 (5.2) that import only the
 # functions of ALLOWED, none newer than that Windows, CreateFileA and
-# CloseHandle among them; stripped, and naming none of the FOLDERs they were
-# built in. static_check.sh ALLOWED I686_EXE X86_64_EXE FOLDER...
+# CloseHandle among them; with German version information; stripped, and
+# naming none of the FOLDERs they were built in.
+# static_check.sh ALLOWED I686_EXE X86_64_EXE FOLDER...
 set -euo pipefail
 allowed=$1 i686=$2 x86_64=$3
 shift 3
@@ -50,6 +51,12 @@ check() {
     grep -qx "KERNEL32.DLL!$fn" <<<"$imports" || problem "does not import $fn from KERNEL32"
   done
 
+  # The version information is German (0x0407), as the program is.
+  local languages
+  languages=$(awk '/^[0-9a-f]+   Entry: / {type = $4}
+                   /^[0-9a-f]+       Entry: ID: / && type == "0x000010," {sub(/,$/, "", $4); print $4}' <<<"$dump")
+  [ "$languages" = 0x000407 ] || problem "its version information is tagged ${languages:-nothing}, not 0x0407"
+
   # Stripped, and no build path left in it.
   "$objdump" -f "$exe" | grep -q HAS_SYMS && problem "carries a symbol table"
   "$objdump" -h "$exe" | grep -q ' \.debug_' && problem "carries debug sections"
@@ -58,7 +65,7 @@ check() {
     grep -qaF "${folder%/}" "$exe" && problem "names the build folder ${folder%/}"
   done
   if [ $bad -eq 0 ]; then
-    echo "$name: $kind GUI for Windows $version, $(wc -l <<<"$imports") imports, all allowed, stripped"
+    echo "$name: $kind GUI for Windows $version, $(wc -l <<<"$imports") imports, all allowed, stripped, version information in German"
   fi
   fail=$((fail | bad))
 }

@@ -17,8 +17,18 @@ HWND MainFormWindow()
     return main ? Win32Window(*main) : nullptr;
 }
 
+// The main form has the focus, on the control that had it last.
+void FocusMainForm()
+{
+    if (HWND form = MainFormWindow(); form && IsWindowVisible(form) && IsWindowEnabled(form)) {
+        if (!RestoreFocus(form))
+            SetFocus(form);
+    }
+}
+
 // The application's window stands for the program in the taskbar: picked
-// there, it hands the focus to the main form; closed there, it closes it.
+// there, it hands the focus to the main form; minimised or restored there,
+// it takes the form along; closed there, it closes it.
 LRESULT CALLBACK ApplicationProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -26,10 +36,12 @@ LRESULT CALLBACK ApplicationProc(HWND wnd, UINT message, WPARAM wParam, LPARAM l
         Guarded([] { static_cast<TWin32WidgetSet &>(WidgetSet()).RunPosted(); });
         return 0;
     case WM_SETFOCUS:
-        if (HWND form = MainFormWindow(); form && IsWindowVisible(form) && IsWindowEnabled(form)) {
-            if (!RestoreFocus(form))
-                SetFocus(form);
-        }
+        FocusMainForm();
+        return 0;
+    case WM_SIZE:
+        // The first comes while the window is made, before the widget set is.
+        if (auto *set = reinterpret_cast<TWin32WidgetSet *>(GetWindowLongPtrW(wnd, GWLP_USERDATA)))
+            Guarded([set, wParam] { set->ApplicationResized(wParam == SIZE_MINIMIZED); });
         return 0;
     case WM_CLOSE:
         Guarded([] {
@@ -40,6 +52,29 @@ LRESULT CALLBACK ApplicationProc(HWND wnd, UINT message, WPARAM wParam, LPARAM l
     default:
         return DefWindowProcW(wnd, message, wParam, lParam);
     }
+}
+
+// Whether a control of a form not shown yet can take the focus once it is:
+// a tab stop, visible and enabled, and so is every control it lies in.
+bool FocusableWhenShown(HWND Control)
+{
+    if (!(GetWindowLongW(Control, GWL_STYLE) & WS_TABSTOP))
+        return false;
+    for (HWND wnd = Control; GetWindowLongW(wnd, GWL_STYLE) & WS_CHILD; wnd = GetParent(wnd))
+        if (!(GetWindowLongW(wnd, GWL_STYLE) & WS_VISIBLE) || !IsWindowEnabled(wnd))
+            return false;
+    return true;
+}
+
+// The first control in tab order that will be able to take the focus is
+// the one the form gives it when shown.
+void FocusWhenShown(const std::vector<TWinControl *> &TabSequence)
+{
+    for (TWinControl *control : TabSequence)
+        if (HWND wnd = Win32Window(*control); FocusableWhenShown(wnd)) {
+            ControlFocused(wnd);
+            return;
+        }
 }
 
 // How the program was started: maximised, minimised or normal.
@@ -86,6 +121,7 @@ TWin32WidgetSet::TWin32WidgetSet()
                                    nullptr, nullptr, instance, nullptr);
     if (!FApplication)
         throw Exception(Win32Failure("cannot create the application's window", GetLastError()));
+    SetWindowLongPtrW(FApplication, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     FScreen = GetDC(nullptr);
 }
 
@@ -185,14 +221,39 @@ void TWin32WidgetSet::ShowForm(TForm &Form, const std::vector<TWinControl *> &Ta
     HWND wnd = Win32Window(Form);
     const int show = StartupShow();
     const bool main = Application->MainForm() == &Form;
+    const bool minimised = show == SW_SHOWMINIMIZED || show == SW_MINIMIZE || show == SW_SHOWMINNOACTIVE;
+    if (main && minimised) {
+        // Started minimised: only the application shows, in the taskbar, as
+        // asked (SW_SHOWMINNOACTIVE leaves the active window as it is). The
+        // form comes when it is restored, focused as it would be now.
+        FMainFormShown = true;
+        ShowWindow(FApplication, show);
+        FocusWhenShown(TabSequence);
+        return;
+    }
     if (main)
         ShowWindow(FApplication, SW_SHOWNOACTIVATE);
-    const bool minimised = show == SW_SHOWMINIMIZED || show == SW_MINIMIZE || show == SW_SHOWMINNOACTIVE;
     ShowWindow(wnd, minimised ? SW_SHOWNORMAL : show);
     UpdateWindow(wnd);
-    // Started minimised: the application goes to the taskbar, the form with it.
-    if (main && minimised)
-        ShowWindow(FApplication, SW_MINIMIZE);
+    if (main)
+        FMainFormShown = true;
+}
+
+void TWin32WidgetSet::ApplicationResized(bool Minimised)
+{
+    HWND form = MainFormWindow();
+    if (!FMainFormShown || !form)
+        return;
+    // Windows hides owned windows with their owner, Wine does not: the form
+    // goes and comes with the application, where it was, with its focus.
+    if (Minimised) {
+        ShowWindow(form, SW_HIDE);
+        return;
+    }
+    if (!IsWindowVisible(form))
+        ShowWindow(form, SW_SHOW);
+    if (GetFocus() == FApplication)
+        FocusMainForm();
 }
 
 void TWin32WidgetSet::CloseForm(TForm &Form)

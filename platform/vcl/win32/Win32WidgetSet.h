@@ -38,6 +38,8 @@ public:
 
     // Runs what Post queued; called from the loop.
     void RunPosted();
+    // The application's window was minimised or restored.
+    void ApplicationResized(bool Minimised);
     // The application's own window: hidden behind its zero size, it carries
     // the title in the taskbar, owns the forms and receives what Post sends.
     HWND ApplicationWindow() const { return FApplication; }
@@ -50,6 +52,8 @@ private:
     TWin32HandleMakers FMakers;
     HDC FScreen = nullptr;
     HWND FApplication = nullptr;
+    // The main form is shown whenever the application is not minimised.
+    bool FMainFormShown = false;
     std::deque<std::function<void()>> FPosted;
 };
 
