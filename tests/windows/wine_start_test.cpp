@@ -238,14 +238,15 @@ const Restore Restores[] = {
     {"ShowWindow(SW_RESTORE) from another program", [](HWND application) { ShowWindowAsync(application, SW_RESTORE); }},
 };
 
-struct MinimisedStart {
+// A start's show command, named.
+struct Start {
     WORD show;
     const char *name;
 
-    friend void PrintTo(const MinimisedStart &start, std::ostream *out) { *out << start.name; }
+    friend void PrintTo(const Start &start, std::ostream *out) { *out << start.name; }
 };
 
-class StartedMinimised : public ::testing::TestWithParam<MinimisedStart> {};
+class StartedMinimised : public ::testing::TestWithParam<Start> {};
 
 TEST_P(StartedMinimised, ShowsOnlyTheTaskbarEntryUntilRestoredThenTheFormAsANormalStartDoes)
 {
@@ -274,8 +275,8 @@ TEST_P(StartedMinimised, ShowsOnlyTheTaskbarEntryUntilRestoredThenTheFormAsANorm
 }
 
 INSTANTIATE_TEST_SUITE_P(ShowCommands, StartedMinimised,
-                         ::testing::Values(MinimisedStart{SW_SHOWMINNOACTIVE, "SW_SHOWMINNOACTIVE"},
-                                           MinimisedStart{SW_SHOWMINIMIZED, "SW_SHOWMINIMIZED"}),
+                         ::testing::Values(Start{SW_SHOWMINNOACTIVE, "SW_SHOWMINNOACTIVE"},
+                                           Start{SW_SHOWMINIMIZED, "SW_SHOWMINIMIZED"}),
                          [](const auto &start) { return std::string(start.param.name); });
 
 TEST(StartedNormally, MinimisedFromItsFormItHidesTheFormAndRestoredBringsItBackAsItWas)
@@ -337,14 +338,7 @@ const Cycle Cycles[] = {
      [](const Program &p) { PostMessageW(p.Application(), WM_SYSCOMMAND, SC_RESTORE, 0); }},
 };
 
-struct AnyStart {
-    WORD show;
-    const char *name;
-
-    friend void PrintTo(const AnyStart &start, std::ostream *out) { *out << start.name; }
-};
-
-class MinimisedAgainAndAgain : public ::testing::TestWithParam<AnyStart> {};
+class MinimisedAgainAndAgain : public ::testing::TestWithParam<Start> {};
 
 TEST_P(MinimisedAgainAndAgain, EachTimeTheFormGoesWithTheTaskbarEntryAndComesBackAsItWasThenEnterSweeps)
 {
@@ -383,8 +377,8 @@ TEST_P(MinimisedAgainAndAgain, EachTimeTheFormGoesWithTheTaskbarEntryAndComesBac
 // again its normal size at its maximised place (wine_start_minimised runs
 // with -*maximised).
 INSTANTIATE_TEST_SUITE_P(Starts, MinimisedAgainAndAgain,
-                         ::testing::Values(AnyStart{SW_SHOWNORMAL, "normal"}, AnyStart{SW_SHOWMAXIMIZED, "maximised"},
-                                           AnyStart{SW_SHOWMINNOACTIVE, "minimised"}),
+                         ::testing::Values(Start{SW_SHOWNORMAL, "normal"}, Start{SW_SHOWMAXIMIZED, "maximised"},
+                                           Start{SW_SHOWMINNOACTIVE, "minimised"}),
                          [](const auto &start) { return std::string(start.param.name); });
 
 // Another program's window comes and goes; the keyboard's Enter then
