@@ -141,22 +141,49 @@ std::string Joined(const std::string &Lines, const std::string &Line, const std:
 
 }  // namespace
 
+namespace {
+
+// The port of `Answers` that was available with the same device as port
+// `Port` of `Other`, as an index; -1 when there is none. Without a device
+// the COM number alone tells.
+int AvailableAt(const TSweepAnswers &Answers, const TSweepAnswers &Other, int Port)
+{
+    const std::string &Device = Other.Devices[Port];
+    if (Device.empty())
+        return Answers.Available[Port] ? Port : -1;
+    for (int i = 0; i < 8; i++)
+        if (Answers.Available[i] && Answers.Devices[i] == Device)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
 std::string ChangeText(const TSweepAnswers &Before, const TSweepAnswers &Now)
 {
-    std::string Came, Went;
+    std::string Came, Went, Moved;
     for (int i = 0; i < 8; i++) {
-        if (Now.Available[i] && !Before.Available[i])
-            Came = Joined(Came, Now.Lines[i], "; ");
-        if (Before.Available[i] && !Now.Available[i])
+        if (Now.Available[i]) {
+            const int Was = AvailableAt(Before, Now, i);
+            if (Was < 0)
+                Came = Joined(Came, Now.Lines[i], "; ");
+            else if (Was != i)
+                Moved = Joined(Moved, Now.Lines[i] + " (bisher COM" + std::to_string(Was + 1) + ")", "; ");
+        }
+        if (Before.Available[i] && AvailableAt(Now, Before, i) < 0)
             Went = Joined(Went, Before.Lines[i], "; ");
     }
-    if (Came.empty() && Went.empty())
+    if (Came.empty() && Went.empty() && Moved.empty())
         return "Unver\xE4ndert seit der letzten Diagnose";
-    if (Came.empty())
-        return "Seit der letzten Diagnose nicht mehr verf\xFCgbar: " + Went;
-    std::string Text = News + Came;
+    std::string Text;
+    if (!Came.empty())
+        Text = News + Came;
     if (!Went.empty())
-        Text += "; nicht mehr verf\xFCgbar: " + Went;
+        Text = Text.empty() ? "Seit der letzten Diagnose nicht mehr verf\xFCgbar: " + Went
+                            : Text + "; nicht mehr verf\xFCgbar: " + Went;
+    if (!Moved.empty())
+        Text = Text.empty() ? "Seit der letzten Diagnose mit neuer Nummer: " + Moved
+                            : Text + "; mit neuer Nummer: " + Moved;
     return Text;
 }
 
@@ -174,8 +201,10 @@ void NoteSweep(const bool Available[8])
     SweepBefore = LastSweep;
     HaveSweepBefore = HaveLastSweep;
     for (BYTE Port = 1; Port <= 8; Port++) {
+        const TPortFacts Facts = GetPortFacts(Port);
         LastSweep.Available[Port - 1] = Available[Port - 1];
-        LastSweep.Lines[Port - 1] = PortDetails(Port, Available[Port - 1]);
+        LastSweep.Lines[Port - 1] = DetailsText(Port, Available[Port - 1], Facts);
+        LastSweep.Devices[Port - 1] = Facts.Device;
     }
     HaveLastSweep = true;
     LastOutside = OutsideText(GetOutsidePorts());
@@ -186,7 +215,7 @@ std::string PortHint(const BYTE &Port)
     if (!HaveLastSweep)
         return "";
     const std::string &Line = LastSweep.Lines[Port - 1];
-    if (HaveSweepBefore && LastSweep.Available[Port - 1] && !SweepBefore.Available[Port - 1])
+    if (HaveSweepBefore && LastSweep.Available[Port - 1] && AvailableAt(SweepBefore, LastSweep, Port - 1) < 0)
         return News + Line;
     return Line;
 }

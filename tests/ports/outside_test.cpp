@@ -49,6 +49,46 @@ TEST(ChangeText, SaysWhatBecameAvailableAndWhatWentAway)
         << "a port that went is named as it was";
 }
 
+// Without a prefix the numbering follows the order of the nodes: an adapter
+// plugged in as ttyUSB0 takes COM2 from a ttyACM0, which moves on to COM3.
+// The news names the adapter, never the port that only moved.
+TEST(ChangeText, KnowsAPortByItsDeviceWhenItsNumberMoves)
+{
+    auto sweep = [](std::initializer_list<std::pair<int, const char *>> green) {
+        TSweepAnswers s;
+        for (int i = 0; i < 8; ++i)
+            s.Lines[i] = "COM" + std::to_string(i + 1) + Dash + "kein Eintrag";
+        for (auto [number, device] : green) {
+            s.Available[number - 1] = true;
+            s.Devices[number - 1] = device;
+            s.Lines[number - 1] = "COM" + std::to_string(number) + " = " + device;
+        }
+        return s;
+    };
+    struct Case {
+        const char *what;
+        TSweepAnswers before, now;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"an adapter plugged in ahead of another", sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyACM0"}}),
+         sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}, {3, "/dev/ttyACM0"}}),
+         "Neu seit der letzten Diagnose: COM2 = /dev/ttyUSB0; mit neuer Nummer: COM3 = /dev/ttyACM0 (bisher COM2)"},
+        {"the adapter ahead unplugged", sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}, {3, "/dev/ttyACM0"}}),
+         sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyACM0"}}),
+         "Seit der letzten Diagnose nicht mehr verf\xFCgbar: COM2 = /dev/ttyUSB0; mit neuer Nummer: COM2 = "
+         "/dev/ttyACM0 (bisher COM3)"},
+        {"one adapter swapped for another on the same number", sweep({{2, "/dev/ttyUSB0"}}), sweep({{2, "/dev/ttyUSB1"}}),
+         "Neu seit der letzten Diagnose: COM2 = /dev/ttyUSB1; nicht mehr verf\xFCgbar: COM2 = /dev/ttyUSB0"},
+        {"the same devices", sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}}), sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}}),
+         "Unver\xE4ndert seit der letzten Diagnose"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ChangeText(c.before, c.now), c.expected);
+    }
+}
+
 TOutsidePort Ftdi(unsigned number, unsigned next = 0)
 {
     TOutsidePort p;
