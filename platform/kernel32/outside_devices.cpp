@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <system_error>
 
@@ -153,7 +154,11 @@ OutsideDevices SerialPorts::Outside() const
     const MachineView view = view_;
     auto found = lookups_.Ask<OutsideDevices>("ports outside COM1..COM8 in " + prefix.string(),
                                               [=] { return FindOutsideDevices(prefix, view); });
-    return found ? *found : OutsideDevices{};
+    OutsideDevices outside = found ? *found : OutsideDevices{};
+    // A command the user is told to run must reach the prefix looked at.
+    if (const char *variable = std::getenv("WINEPREFIX"); variable && *variable)
+        outside.winePrefix = variable;
+    return outside;
 }
 
 }  // namespace kernel32

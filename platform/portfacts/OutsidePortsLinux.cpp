@@ -33,6 +33,7 @@ TOutsidePorts portfacts::OutsidePortsOf(const kernel32::OutsideDevices &Found,
         Ports.Ports.push_back(std::move(Port));
     }
     Ports.FreeNumbers = Found.freeNumbers;
+    Ports.WinePrefix = Ansi(Found.winePrefix);
     return Ports;
 }
 

@@ -127,29 +127,32 @@ TEST(OutsideText, NamesEachPortAndHowToGiveItANumberWithinCom1ToCom8)
         std::string expected;
     };
     const Case cases[] = {
-        {"nothing outside", {rnWinePorts, {}, {3}}, ""},
-        {"a link of the prefix beyond COM8", {rnWinePorts, {Ftdi(33)}, {3, 5}},
+        {"nothing outside", {rnWinePorts, {}, {3}, ""}, ""},
+        {"a link of the prefix beyond COM8", {rnWinePorts, {Ftdi(33)}, {3, 5}, ""},
          Outside + "COM33 = " + adapter + "." + Unseen + " So wird er COM3:\n" + command + restart},
         {"a device no link names yet",
-         {rnWinePorts, {Ftdi(0, 33)}, {3}},
+         {rnWinePorts, {Ftdi(0, 33)}, {3}, ""},
          Outside + adapter + " hat in Wine noch keine COM-Nummer; beim n\xE4" "chsten Start von Wine wird es COM33." + Unseen +
              " So wird er COM3:\n" + command + restart},
-        {"a device that Wine's next start puts within COM1..COM8", {rnWinePorts, {Ftdi(0, 2)}, {3}},
+        {"a device that Wine's next start puts within COM1..COM8", {rnWinePorts, {Ftdi(0, 2)}, {3}, ""},
          Outside + adapter + " hat in Wine noch keine COM-Nummer; beim n\xE4" "chsten Start von Wine wird es COM2."},
-        {"no number free", {rnWinePorts, {Ftdi(33)}, {}},
+        {"no number free", {rnWinePorts, {Ftdi(33)}, {}, ""},
          Outside + "COM33 = " + adapter + "." + Unseen + " Keine der Nummern COM1\x96" "COM8 ist frei."},
-        {"two ports take two numbers", {rnWinePorts, {Ftdi(33), noStableName}, {3, 6}},
+        {"two ports take two numbers", {rnWinePorts, {Ftdi(33), noStableName}, {3, 6}, ""},
          Outside + "COM33 = " + adapter + "." + Unseen + " So wird er COM3:\n" + command + "\n" + Outside + "COM12 = " +
              adapter + "." + Unseen + " So wird er COM6:\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM6 /d /dev/ttyUSB0" +
              restart},
-        {"a name the shell would read otherwise is quoted", {rnWinePorts, {strangeName}, {1}},
+        {"a name the shell would read otherwise is quoted", {rnWinePorts, {strangeName}, {1}, ""},
          Outside + "COM12 = " + adapter + "." + Unseen +
              " So wird er COM1:\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM1 /d '/dev/serial/by-id/usb-it'\\''s $(here)'" +
              restart},
-        {"Windows", {rnDeviceManager, {windows}, {3}},
+        {"a prefix WINEPREFIX names: the commands name it too", {rnWinePorts, {Ftdi(33)}, {3}, "/home/anna/Mess Technik"},
+         Outside + "COM33 = " + adapter + "." + Unseen + " So wird er COM3:\nWINEPREFIX='/home/anna/Mess Technik' " +
+             command + "\nDanach Wine neu starten: WINEPREFIX='/home/anna/Mess Technik' wineserver -k"},
+        {"Windows", {rnDeviceManager, {windows}, {3}, ""},
          Outside + "COM12" + Dash + "USB Serial Port (COM12), FTDI.\nIm Ger\xE4te-Manager (Anschl\xFCsse, Eigenschaften, "
                    "Anschlusseinstellungen, Erweitert) l\xE4sst sich eine COM-Nummer von 1 bis 8 w\xE4hlen."},
-        {"Windows under Wine: no Ports class", {rnDeviceManager, {wine12}, {}},
+        {"Windows under Wine: no Ports class", {rnDeviceManager, {wine12}, {}, ""},
          Outside + "COM12 = \\\\?\\unix/dev/pts/4.\nIm Ger\xE4te-Manager (Anschl\xFCsse, Eigenschaften, "
                    "Anschlusseinstellungen, Erweitert) l\xE4sst sich eine COM-Nummer von 1 bis 8 w\xE4hlen."},
     };
