@@ -149,35 +149,45 @@ namespace {
 int AvailableAt(const TSweepAnswers &Answers, const TSweepAnswers &Other, int Port)
 {
     const std::string &Device = Other.Devices[Port];
+    if (Answers.Available[Port] && (Device.empty() || Answers.Devices[Port] == Device))
+        return Port;  // one device may stand behind two numbers: each keeps its own
     if (Device.empty())
-        return Answers.Available[Port] ? Port : -1;
+        return -1;
     for (int i = 0; i < 8; i++)
         if (Answers.Available[i] && Answers.Devices[i] == Device)
             return i;
     return -1;
 }
 
+// Whether port `Port` became available since `Before`: its device was not,
+// or the device still stands behind its number of then as well.
+bool Came(const TSweepAnswers &Before, const TSweepAnswers &Now, int Port)
+{
+    if (!Now.Available[Port])
+        return false;
+    const int Was = AvailableAt(Before, Now, Port);
+    return Was < 0 || (Was != Port && AvailableAt(Now, Before, Was) == Was);
+}
+
 }  // namespace
 
 std::string ChangeText(const TSweepAnswers &Before, const TSweepAnswers &Now)
 {
-    std::string Came, Went, Moved;
+    std::string New, Went, Moved;
     for (int i = 0; i < 8; i++) {
-        if (Now.Available[i]) {
-            const int Was = AvailableAt(Before, Now, i);
-            if (Was < 0)
-                Came = Joined(Came, Now.Lines[i], "; ");
-            else if (Was != i)
-                Moved = Joined(Moved, Now.Lines[i] + " (bisher COM" + std::to_string(Was + 1) + ")", "; ");
-        }
+        const int Was = AvailableAt(Before, Now, i);
+        if (Came(Before, Now, i))
+            New = Joined(New, Now.Lines[i], "; ");
+        else if (Now.Available[i] && Was != i)
+            Moved = Joined(Moved, Now.Lines[i] + " (bisher COM" + std::to_string(Was + 1) + ")", "; ");
         if (Before.Available[i] && AvailableAt(Now, Before, i) < 0)
             Went = Joined(Went, Before.Lines[i], "; ");
     }
-    if (Came.empty() && Went.empty() && Moved.empty())
+    if (New.empty() && Went.empty() && Moved.empty())
         return "Unver\xE4ndert seit der letzten Diagnose";
     std::string Text;
-    if (!Came.empty())
-        Text = News + Came;
+    if (!New.empty())
+        Text = News + New;
     if (!Went.empty())
         Text = Text.empty() ? "Seit der letzten Diagnose nicht mehr verf\xFCgbar: " + Went
                             : Text + "; nicht mehr verf\xFCgbar: " + Went;
@@ -215,7 +225,7 @@ std::string PortHint(const BYTE &Port)
     if (!HaveLastSweep)
         return "";
     const std::string &Line = LastSweep.Lines[Port - 1];
-    if (HaveSweepBefore && LastSweep.Available[Port - 1] && AvailableAt(SweepBefore, LastSweep, Port - 1) < 0)
+    if (HaveSweepBefore && Came(SweepBefore, LastSweep, Port - 1))
         return News + Line;
     return Line;
 }

@@ -82,6 +82,10 @@ TEST(ChangeText, KnowsAPortByItsDeviceWhenItsNumberMoves)
          "Neu seit der letzten Diagnose: COM2 = /dev/ttyUSB1; nicht mehr verf\xFCgbar: COM2 = /dev/ttyUSB0"},
         {"the same devices", sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}}), sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}}),
          "Unver\xE4ndert seit der letzten Diagnose"},
+        {"one adapter behind two numbers (Wine's count and the Ports key)", sweep({{2, "/dev/ttyUSB0"}, {3, "/dev/ttyUSB0"}}),
+         sweep({{2, "/dev/ttyUSB0"}, {3, "/dev/ttyUSB0"}}), "Unver\xE4ndert seit der letzten Diagnose"},
+        {"the adapter's second number added", sweep({{2, "/dev/ttyUSB0"}}), sweep({{2, "/dev/ttyUSB0"}, {3, "/dev/ttyUSB0"}}),
+         "Neu seit der letzten Diagnose: COM3 = /dev/ttyUSB0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
