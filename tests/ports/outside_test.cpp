@@ -15,6 +15,21 @@ const std::string Dash = " \x96 ";
 const std::string Outside = "Au\xDF" "erhalb von COM1\x96" "COM8: ";
 const std::string Unseen = " Programme unter Wine, die nur COM1\x96" "COM8 anbieten, sehen diesen Anschluss nicht.";
 
+struct SweepChange {
+    const char *what;
+    TSweepAnswers before, now;
+    std::string expected;
+};
+
+template <std::size_t N>
+void ExpectChangeTexts(const SweepChange (&cases)[N])
+{
+    for (const SweepChange &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ChangeText(c.before, c.now), c.expected);
+    }
+}
+
 TEST(ChangeText, SaysWhatBecameAvailableAndWhatWentAway)
 {
     auto sweep = [](std::initializer_list<int> green) {
@@ -25,12 +40,7 @@ TEST(ChangeText, SaysWhatBecameAvailableAndWhatWentAway)
             s.Available[i - 1] = true;
         return s;
     };
-    struct Case {
-        const char *what;
-        TSweepAnswers before, now;
-        std::string expected;
-    };
-    const Case cases[] = {
+    const SweepChange cases[] = {
         {"nothing changed", sweep({1}), sweep({1}), "Unver\xE4ndert seit der letzten Diagnose"},
         {"the adapter came", sweep({1}), sweep({1, 2}), "Neu seit der letzten Diagnose: COM2 = /dev/x1"},
         {"two came", sweep({}), sweep({3, 5}), "Neu seit der letzten Diagnose: COM3 = /dev/x2; COM5 = /dev/x4"},
@@ -38,10 +48,7 @@ TEST(ChangeText, SaysWhatBecameAvailableAndWhatWentAway)
         {"one came, one went", sweep({5}), sweep({2}),
          "Neu seit der letzten Diagnose: COM2 = /dev/x1; nicht mehr verf\xFCgbar: COM5 = /dev/x4"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(ChangeText(c.before, c.now), c.expected);
-    }
+    ExpectChangeTexts(cases);
     TSweepAnswers before = sweep({5}), now = sweep({});
     before.Lines[4] = "COM5 = /dev/ttyUSB0 \x96 FT232R USB UART";
     now.Lines[4] = "COM5 \x96 kein Eintrag";
@@ -65,12 +72,7 @@ TEST(ChangeText, KnowsAPortByItsDeviceWhenItsNumberMoves)
         }
         return s;
     };
-    struct Case {
-        const char *what;
-        TSweepAnswers before, now;
-        std::string expected;
-    };
-    const Case cases[] = {
+    const SweepChange cases[] = {
         {"an adapter plugged in ahead of another", sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyACM0"}}),
          sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}, {3, "/dev/ttyACM0"}}),
          "Neu seit der letzten Diagnose: COM2 = /dev/ttyUSB0; mit neuer Nummer: COM3 = /dev/ttyACM0 (bisher COM2)"},
@@ -87,10 +89,7 @@ TEST(ChangeText, KnowsAPortByItsDeviceWhenItsNumberMoves)
         {"the adapter's second number added", sweep({{2, "/dev/ttyUSB0"}}), sweep({{2, "/dev/ttyUSB0"}, {3, "/dev/ttyUSB0"}}),
          "Neu seit der letzten Diagnose: COM3 = /dev/ttyUSB0"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(ChangeText(c.before, c.now), c.expected);
-    }
+    ExpectChangeTexts(cases);
 }
 
 TOutsidePort Ftdi(unsigned number, unsigned next = 0)
