@@ -141,22 +141,59 @@ std::string Joined(const std::string &Lines, const std::string &Line, const std:
 
 }  // namespace
 
+namespace {
+
+// The port of `Answers` that was available with the same device as port
+// `Port` of `Other`, as an index; -1 when there is none. Without a device
+// the COM number alone tells.
+int AvailableAt(const TSweepAnswers &Answers, const TSweepAnswers &Other, int Port)
+{
+    const std::string &Device = Other.Devices[Port];
+    if (Answers.Available[Port] && (Device.empty() || Answers.Devices[Port] == Device))
+        return Port;  // one device may stand behind two numbers: each keeps its own
+    if (Device.empty())
+        return -1;
+    for (int i = 0; i < 8; i++)
+        if (Answers.Available[i] && Answers.Devices[i] == Device)
+            return i;
+    return -1;
+}
+
+// Whether port `Port` became available since `Before`: its device was not,
+// or the device still stands behind its number of then as well.
+bool Came(const TSweepAnswers &Before, const TSweepAnswers &Now, int Port)
+{
+    if (!Now.Available[Port])
+        return false;
+    const int Was = AvailableAt(Before, Now, Port);
+    return Was < 0 || (Was != Port && AvailableAt(Now, Before, Was) == Was);
+}
+
+}  // namespace
+
 std::string ChangeText(const TSweepAnswers &Before, const TSweepAnswers &Now)
 {
-    std::string Came, Went;
+    std::string New, Went, Moved;
     for (int i = 0; i < 8; i++) {
-        if (Now.Available[i] && !Before.Available[i])
-            Came = Joined(Came, Now.Lines[i], "; ");
-        if (Before.Available[i] && !Now.Available[i])
+        const int Was = AvailableAt(Before, Now, i);
+        if (Came(Before, Now, i))
+            New = Joined(New, Now.Lines[i], "; ");
+        else if (Now.Available[i] && Was != i)
+            Moved = Joined(Moved, Now.Lines[i] + " (bisher COM" + std::to_string(Was + 1) + ")", "; ");
+        if (Before.Available[i] && AvailableAt(Now, Before, i) < 0)
             Went = Joined(Went, Before.Lines[i], "; ");
     }
-    if (Came.empty() && Went.empty())
+    if (New.empty() && Went.empty() && Moved.empty())
         return "Unver\xE4ndert seit der letzten Diagnose";
-    if (Came.empty())
-        return "Seit der letzten Diagnose nicht mehr verf\xFCgbar: " + Went;
-    std::string Text = News + Came;
+    std::string Text;
+    if (!New.empty())
+        Text = News + New;
     if (!Went.empty())
-        Text += "; nicht mehr verf\xFCgbar: " + Went;
+        Text = Text.empty() ? "Seit der letzten Diagnose nicht mehr verf\xFCgbar: " + Went
+                            : Text + "; nicht mehr verf\xFCgbar: " + Went;
+    if (!Moved.empty())
+        Text = Text.empty() ? "Seit der letzten Diagnose mit neuer Nummer: " + Moved
+                            : Text + "; mit neuer Nummer: " + Moved;
     return Text;
 }
 
@@ -174,8 +211,10 @@ void NoteSweep(const bool Available[8])
     SweepBefore = LastSweep;
     HaveSweepBefore = HaveLastSweep;
     for (BYTE Port = 1; Port <= 8; Port++) {
+        const TPortFacts Facts = GetPortFacts(Port);
         LastSweep.Available[Port - 1] = Available[Port - 1];
-        LastSweep.Lines[Port - 1] = PortDetails(Port, Available[Port - 1]);
+        LastSweep.Lines[Port - 1] = DetailsText(Port, Available[Port - 1], Facts);
+        LastSweep.Devices[Port - 1] = Facts.Device;
     }
     HaveLastSweep = true;
     LastOutside = OutsideText(GetOutsidePorts());
@@ -186,7 +225,7 @@ std::string PortHint(const BYTE &Port)
     if (!HaveLastSweep)
         return "";
     const std::string &Line = LastSweep.Lines[Port - 1];
-    if (HaveSweepBefore && LastSweep.Available[Port - 1] && !SweepBefore.Available[Port - 1])
+    if (HaveSweepBefore && Came(SweepBefore, LastSweep, Port - 1))
         return News + Line;
     return Line;
 }

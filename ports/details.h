@@ -18,13 +18,16 @@ std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Fact
 // The same for a port called `Name` ("COM33"; empty for a device without a COM number).
 std::string DetailsLine(const std::string &Name, bool Available, const TPortFacts &Facts);
 
-// What one sweep found: each port's answer and line.
+// What one sweep found: each port's answer, line and device.
 struct TSweepAnswers {
     bool Available[8] = {};
     std::string Lines[8];
+    std::string Devices[8];
 };
 
-// What changed from one sweep to the next, as one line.
+// What changed from one sweep to the next, as one line. A port is known by
+// its device where there is one, as a COM number may move to another device
+// between sweeps (an adapter plugged in ahead of another in the numbering).
 std::string ChangeText(const TSweepAnswers &Before, const TSweepAnswers &Now);
 
 // Keeps this sweep's answers, their lines and the ports outside COM1..COM8;
