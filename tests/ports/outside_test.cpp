@@ -1,8 +1,8 @@
 // What the button and the panel say beyond the fields: what changed since
 // the sweep before, and the serial ports outside COM1..COM8 with what the
 // user can do.
-#include "details.h"
 #include "outside.h"
+#include "sweeps.h"
 
 #include <gtest/gtest.h>
 
