@@ -23,6 +23,12 @@ std::shared_ptr<Lookups::Hanging> Lookups::HangingHere() const
     return hanging_;
 }
 
+Lookups Lookups::Shared() const
+{
+    HangingHere();
+    return *this;
+}
+
 bool Lookups::Start(std::function<void()> body)
 {
     // The thread inherits a mask that blocks every signal: an end signal

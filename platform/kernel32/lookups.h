@@ -25,6 +25,10 @@ public:
 
     Lookups();
 
+    // A copy that shares this one's record of hanging lookups, made ready
+    // here so that threads of this process may copy and use it at once.
+    Lookups Shared() const;
+
     // Runs `lookup` and gives its answer, or nothing when it did not answer
     // within the deadline (or no thread was to be had). `key` names what is
     // looked up: while an earlier lookup of it still hangs, nothing at once.

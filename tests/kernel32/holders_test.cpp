@@ -61,6 +61,16 @@ protected:
 
 void NoteChild(int) {}
 
+int ThreadsOfThisProcess()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return -1;
+}
+
 TEST_F(Holders, EveryKindOfHolderMakesThePortRedInEverySweep)
 {
     struct Case {
@@ -207,6 +217,32 @@ TEST_F(Holders, AStalledFileSystemUnderDevNeitherStallsTheSweepNorFoolsIt)
     EXPECT_NE(status, -1) << "the sweep hung on the stalled file system";
     EXPECT_NE(status, 1) << "the free port was not claimed";
     EXPECT_NE(status, 2) << "the port held through the stalled file system was not seen";
+    EXPECT_EQ(status, 0);
+}
+
+// A lookup that hangs is abandoned once; later sweeps do not pile up
+// threads of their own behind the same stalled name.
+TEST_F(Holders, ARingFileOnAStalledFileSystemLeavesOneLookupHangingNotOnePerSweep)
+{
+    StalledFsHolder holder(second.SlavePath(), true);
+    if (!holder.Holding())
+        GTEST_SKIP() << "no FUSE file system or io_uring ring here (needs root, /dev/fuse and io_uring)";
+    holder.Stall();
+    const int status = RunInChildWithin([&] {
+        kernel32::SerialPorts ports;
+        int afterFirst = 0;
+        for (int sweep = 0; sweep < 20; ++sweep) {
+            if (ports.Claim(Com(1)) || ports.LastClaim(Com(1))->reason != ClaimReason::LookFailed)
+                return 1;
+            if (sweep == 0)
+                afterFirst = ThreadsOfThisProcess();
+        }
+        // A lookup thread may still be on its way out.
+        return ThreadsOfThisProcess() > afterFirst + 2 ? 2 : 0;
+    }, 60s);
+    EXPECT_NE(status, -1) << "the sweeps hung on the stalled file system";
+    EXPECT_NE(status, 1) << "a port was called free while a ring's file could not be judged";
+    EXPECT_NE(status, 2) << "every sweep left another thread hanging";
     EXPECT_EQ(status, 0);
 }
 
