@@ -1,6 +1,7 @@
 // The look at /proc for other holders of a port: nobody missed, no flag taken
 // over, nothing opened that was not judged, no hang, one scan serving a sweep.
 #include "com_outcome.h"
+#include "lookups.h"
 #include "port_holders.h"
 #include "process_look.h"
 #include "pseudo_terminal.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -244,6 +246,45 @@ TEST_F(Holders, ARingFileOnAStalledFileSystemLeavesOneLookupHangingNotOnePerSwee
     EXPECT_NE(status, 1) << "a port was called free while a ring's file could not be judged";
     EXPECT_NE(status, 2) << "every sweep left another thread hanging";
     EXPECT_EQ(status, 0);
+}
+
+// Time a lookup spends waiting for a processor is no time it had: on a
+// core that others keep busy, with a small share of it (a niced program), a
+// lookup that answers is never given up.
+TEST(StalledLookups, ALookupThatWaitsOnlyForAProcessorIsNeverGivenUp)
+{
+    const int status = RunInChildWithin([] {
+        cpu_set_t allowed, one;
+        CPU_ZERO(&one);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+            return 2;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        if (sched_setaffinity(0, sizeof one, &one) != 0)
+            return 2;
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> busy;
+        for (int i = 0; i < 4; ++i)
+            busy.emplace_back([&stop] {
+                while (!stop)
+                    ;
+            });
+        // This thread, and the lookup threads it starts, at the least share.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+        const kernel32::Lookups lookups;
+        int answered = 0;
+        for (int i = 0; i < 5; ++i)
+            answered += lookups.Ask<int>("lookup " + std::to_string(i), [] { return 1; }).value_or(0);
+        stop = true;
+        for (std::thread &thread : busy)
+            thread.join();
+        return answered == 5 ? 0 : 1;
+    }, 120s);
+    EXPECT_NE(status, 2) << "could not keep to one processor";
+    EXPECT_EQ(status, 0) << "a lookup that only waited for a processor was given up";
 }
 
 TEST(StalledLookups, AFileSystemThatStopsAnsweringMakesOnlyItsPortsRedAndTheSweepEnds)
