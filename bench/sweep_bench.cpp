@@ -321,10 +321,13 @@ int main(int argc, char **argv)
                 for (BYTE port = 1; port <= 8; ++port)
                     available[port - 1] = PortAvailable(port) != FALSE;
             });
-            // What the hints then say, from what the sweep found: no scan of its own.
+            // What the hints then say, from what the sweep found, with the
+            // ports outside COM1..COM8: no scan of its own, no open.
             details.push_back(MillisecondsOf([&] {
+                NoteSweep(available);
                 for (BYTE port = 1; port <= 8; ++port)
-                    PortDetails(port, available[port - 1]);
+                    PortHint(port);
+                SweepHint();
             }));
             CloseHandle(PortHandle);
             PortHandle = 0;

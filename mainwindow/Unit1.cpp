@@ -29,6 +29,8 @@ void TForm1::FormCreate(TObject * /*Sender*/)
         PortFields[i]->SetText("");
         PortFields[i]->SetHint("");
     }
+    Button1->SetHint("");
+    GroupBox3->SetHint("");
 }
 
 //---------------------------------------------------------------------------
@@ -45,9 +47,13 @@ void TForm1::Button1Click(TObject * /*Sender*/)
             PortFields[Port - 1]->SetText(" nicht verf\xFC" "gbar");
         }
     }
-    // Why each field shows what it shows, from what the sweep found.
+    // Why each field shows what it shows, what changed since the sweep
+    // before, and the ports the sweep cannot reach.
+    NoteSweep(Available);
     for (BYTE Port = 1; Port <= 8; Port++)
-        PortFields[Port - 1]->SetHint(PortDetails(Port, Available[Port - 1]));
+        PortFields[Port - 1]->SetHint(PortHint(Port));
+    Button1->SetHint(SweepHint());
+    GroupBox3->SetHint(SweepHint());
 }
 
 //---------------------------------------------------------------------------

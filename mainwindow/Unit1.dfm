@@ -201,6 +201,7 @@ object Form1: TForm1
     Width = 161
     Height = 345
     Caption = ' Diagnose '
+    ShowHint = True
     TabOrder = 3
     object Label1: TLabel
       Left = 12
@@ -345,6 +346,7 @@ object Form1: TForm1
       Width = 138
       Height = 25
       Caption = 'RS232-Diagnose'
+      ShowHint = True
       TabOrder = 0
       OnClick = Button1Click
     end

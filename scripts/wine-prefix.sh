@@ -1,5 +1,6 @@
 # Sourced: wine_prefix PREFIX COMS [DPI] makes a Wine prefix whose COM1 to
-# COM8 are the links COMS/com1 .. COMS/com8, pinned in its registry before
+# COM8 (and COM12, when COMS/com12 exists) are the links COMS/com1 ..
+# COMS/com8, pinned in its registry before
 # Wine first starts (so that Wine never maps a real serial device of the
 # machine into them: those go to COM9 and up), with the designer's Arial as
 # its metric twin and the screen at DPI dots per inch (96 unless given); then
@@ -11,6 +12,8 @@ wine_prefix() {
     printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n'
     printf '[Software\\\\Wine\\\\Ports] 1700000000\n'
     for n in 1 2 3 4 5 6 7 8; do printf '"COM%d"="%s/com%d"\n' "$n" "$coms" "$n"; done
+    # A port outside COM1..COM8, where the tests lay one out: named, never opened.
+    [ ! -e "$coms/com12" ] || printf '"COM12"="%s/com12"\n' "$coms"
   } >"$prefix/system.reg"
   {
     printf 'WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n'

@@ -93,11 +93,13 @@ ComAttemptOutcome OutcomeOf(const ComTarget &target, const ClaimNote *note)
         return outcome;
     if (target.source == ComSource::DosDevices)
         outcome.via = "dosdevices/" + target.path->filename().string();
-    // The file the name led to; for links that lead nowhere, where they end.
-    if (!note->file.empty())
-        outcome.device = note->file;
-    else if (target.source == ComSource::Numbering)
+    // Our own numbering counts nodes by their names: the name is the device.
+    // Otherwise the file the name led to; for links that lead nowhere, where
+    // they end.
+    if (target.source == ComSource::Numbering)
         outcome.device = target.path->string();
+    else
+        outcome.device = note->file;
     outcome.deviceNumber = note->device;
     outcome.pseudoTerminal = note->pseudoTerminal;
     for (std::size_t i = 0; i < note->holders.size(); ++i)

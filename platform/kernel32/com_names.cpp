@@ -2,10 +2,12 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace kernel32 {
@@ -45,24 +47,117 @@ bool Exists(const std::filesystem::path &path)
     return stat(path.c_str(), &st) == 0;
 }
 
-// The order in which Wine gives COM numbers to the devices it finds.
-std::optional<std::filesystem::path> NumberedDevice(unsigned number,
-                                                    const std::filesystem::path &devices)
+bool IsFolder(const std::filesystem::path &path)
 {
-    unsigned next = 1;
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The value names of the [Software\\Wine\\Ports] section of a Wine
+// registry file: "COM5"="/dev/ttyUSB0" gives 5.
+std::set<unsigned> PortsSection(std::istream &in)
+{
+    std::set<unsigned> numbers;
+    // Key names are not case-sensitive; SameLetters compares with capitals.
+    const std::string section = "[SOFTWARE\\\\WINE\\\\PORTS]";
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '[') {
+            inside = line.size() >= section.size() && SameLetters(line.substr(0, section.size()), section) &&
+                     (line.size() == section.size() || line[section.size()] == ' ');
+            continue;
+        }
+        if (!inside || line.size() < 2 || line[0] != '"')
+            continue;
+        const std::size_t end = line.find('"', 1);
+        if (end == std::string::npos)
+            continue;
+        if (auto number = ParseComName(std::string_view(line).substr(1, end - 1)))
+            numbers.insert(*number);
+    }
+    return numbers;
+}
+
+}  // namespace
+
+namespace {
+
+// The folder sysfs keeps for the tty of a node's device number.
+std::optional<std::filesystem::path> TtyFolder(const struct stat &node, const std::filesystem::path &charDevices)
+{
+    if (!S_ISCHR(node.st_mode))
+        return std::nullopt;
+    std::filesystem::path tty =
+        charDevices / (std::to_string(major(node.st_rdev)) + ":" + std::to_string(minor(node.st_rdev)));
+    if (!IsFolder(tty))
+        return std::nullopt;
+    return tty;
+}
+
+bool TypeIsUnknown(const std::filesystem::path &tty)
+{
+    std::ifstream type(tty / "type");
+    int value = -1;
+    return type >> value && value == 0;
+}
+
+}  // namespace
+
+bool CanBeAPort(const std::filesystem::path &node, const std::filesystem::path &charDevices)
+{
+    struct stat st;
+    if (stat(node.c_str(), &st) != 0)
+        return false;
+    if (!IsFolder(charDevices))
+        return true;
+    const auto tty = TtyFolder(st, charDevices);
+    return tty && !TypeIsUnknown(*tty);
+}
+
+bool KnownWithoutHardware(const std::filesystem::path &node, const std::filesystem::path &charDevices)
+{
+    struct stat st;
+    if (stat(node.c_str(), &st) != 0)
+        return false;
+    const auto tty = TtyFolder(st, charDevices);
+    return tty && TypeIsUnknown(*tty);
+}
+
+std::vector<std::filesystem::path> WineOrder(const std::filesystem::path &devices)
+{
+    std::vector<std::filesystem::path> order;
     for (const char *series : {"ttyS", "ttyUSB", "ttyACM"}) {
         for (unsigned index = 0;; ++index) {
             std::filesystem::path device = devices / (series + std::to_string(index));
             if (!Exists(device))
                 break;
-            if (next++ == number)
-                return device;
+            order.push_back(std::move(device));
         }
     }
-    return std::nullopt;
+    return order;
 }
 
-}  // namespace
+std::set<unsigned> RegistryPortNumbers(const std::filesystem::path &prefix)
+{
+    if (prefix.empty())
+        return {};
+    std::ifstream in(prefix / "system.reg");
+    return PortsSection(in);
+}
+
+std::vector<unsigned> NextStartNumbers(const std::filesystem::path &prefix,
+                                       const std::vector<std::filesystem::path> &order)
+{
+    const std::set<unsigned> taken = RegistryPortNumbers(prefix);
+    std::vector<unsigned> numbers;
+    unsigned next = 1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        while (next <= HighestComNumber && taken.count(next))
+            ++next;
+        numbers.push_back(next <= HighestComNumber ? next++ : 0);
+    }
+    return numbers;
+}
 
 std::optional<unsigned> ParseComName(std::string_view name)
 {
@@ -93,14 +188,30 @@ std::filesystem::path WinePrefix()
     return {};
 }
 
+namespace {
+
+// Our own count: the nodes of Wine's order that can have a port behind them.
+std::optional<std::filesystem::path> NumberedDevice(unsigned number, const std::filesystem::path &devices,
+                                                    const std::filesystem::path &charDevices)
+{
+    unsigned next = 0;
+    for (const std::filesystem::path &node : WineOrder(devices))
+        if (CanBeAPort(node, charDevices) && ++next == number)
+            return node;
+    return std::nullopt;
+}
+
+}  // namespace
+
 ComTarget FindComTarget(unsigned number, const std::filesystem::path &prefix,
-                        const std::filesystem::path &devices)
+                        const std::filesystem::path &devices,
+                        const std::filesystem::path &charDevices)
 {
     switch (LookForDosDevices(prefix)) {
     case DosDevices::Present:
         return {ComSource::DosDevices, prefix / "dosdevices" / ("com" + std::to_string(number))};
     case DosDevices::Absent:
-        return {ComSource::Numbering, NumberedDevice(number, devices)};
+        return {ComSource::Numbering, NumberedDevice(number, devices, charDevices)};
     case DosDevices::Unknown:
         break;
     }
@@ -109,9 +220,10 @@ ComTarget FindComTarget(unsigned number, const std::filesystem::path &prefix,
 
 std::optional<std::filesystem::path> ComDevicePath(unsigned number,
                                                    const std::filesystem::path &prefix,
-                                                   const std::filesystem::path &devices)
+                                                   const std::filesystem::path &devices,
+                                                   const std::filesystem::path &charDevices)
 {
-    return FindComTarget(number, prefix, devices).path;
+    return FindComTarget(number, prefix, devices, charDevices).path;
 }
 
 }  // namespace kernel32

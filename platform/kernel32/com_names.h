@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string_view>
+#include <vector>
 
 namespace kernel32 {
 
@@ -13,7 +15,7 @@ std::optional<unsigned> ParseComName(std::string_view name);
 // The Wine prefix of this user: $WINEPREFIX, else ~/.wine.
 std::filesystem::path WinePrefix();
 
-// Where COM names come from: the prefix's dosdevices folder, Wine's own
+// Where COM names come from: the prefix's dosdevices folder, our own
 // numbering of the devices when the prefix has none, or nowhere, since the
 // prefix cannot be searched or its file system did not answer.
 enum class ComSource { DosDevices, Numbering, Unsearchable, NoAnswer };
@@ -23,18 +25,45 @@ struct ComTarget {
     std::optional<std::filesystem::path> path;
 };
 
+// Whether a serial node can have a port behind it, judged without opening
+// it: sysfs (`charDevices`, /sys/dev/char) knows a tty of its device
+// number, and the UART type there, where there is one, is not 0
+// (PORT_UNKNOWN). Stock kernels make /dev/ttyS0 .. ttyS31 with most of them
+// empty. When `charDevices` cannot be read at all, every node counts.
+bool CanBeAPort(const std::filesystem::path &node, const std::filesystem::path &charDevices);
+
+// True when sysfs tells that no UART sits behind the node: its type reads 0.
+bool KnownWithoutHardware(const std::filesystem::path &node, const std::filesystem::path &charDevices);
+
+// The serial nodes of `devices` in the order Wine numbers them at its start:
+// ttyS0, ttyS1, ... while they exist, then ttyUSB0, ... and ttyACM0, ...
+// the same way. Every node counts, with hardware behind it or not.
+std::vector<std::filesystem::path> WineOrder(const std::filesystem::path &devices);
+
+// The COM numbers that the prefix's registry gives ports of its own
+// ([Software\\Wine\\Ports] in system.reg); Wine numbers the devices it
+// finds around them. None when the file cannot be read.
+std::set<unsigned> RegistryPortNumbers(const std::filesystem::path &prefix);
+
+// The number each node of WineOrder(devices) gets at Wine's next start:
+// the numbers of RegistryPortNumbers(prefix) are taken, the nodes take the
+// others in turn. 0 for a node beyond COM256.
+std::vector<unsigned> NextStartNumbers(const std::filesystem::path &prefix,
+                                       const std::vector<std::filesystem::path> &order);
+
 // The path that stands for COMn, found without opening anything:
 // - the prefix has a dosdevices folder: its link com<n>;
 // - the prefix provably has none (missing, or not a folder): the n-th of the
-//   devices Wine numbers when it starts, in `devices` (the program passes
-//   /dev): ttyS0, ttyS1, ... while they exist, then ttyUSB0, ... and ttyACM0,
-//   ... the same way;
+//   nodes of WineOrder(devices) that CanBeAPort, so that empty UARTs take no
+//   number and an adapter plugged in lands within COM1..COM8;
 // - the prefix cannot be searched: nothing, since no port can be known there.
 // Resolved afresh at each call, so a device plugged in since takes its number.
 ComTarget FindComTarget(unsigned number, const std::filesystem::path &prefix,
-                        const std::filesystem::path &devices);
+                        const std::filesystem::path &devices,
+                        const std::filesystem::path &charDevices);
 std::optional<std::filesystem::path> ComDevicePath(unsigned number,
                                                    const std::filesystem::path &prefix,
-                                                   const std::filesystem::path &devices);
+                                                   const std::filesystem::path &devices,
+                                                   const std::filesystem::path &charDevices);
 
 }  // namespace kernel32

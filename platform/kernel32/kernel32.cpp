@@ -4,6 +4,7 @@
 #include "attempt_outcome.h"
 #include "com_names.h"
 #include "com_outcome.h"
+#include "com_outside.h"
 #include "handle_table.h"
 #include "serial_port.h"
 
@@ -100,6 +101,8 @@ std::optional<kernel32::ComAttemptOutcome> kernel32::LastComAttempt(unsigned num
         return std::nullopt;
     return found->second;
 }
+
+kernel32::OutsideDevices kernel32::FindOutsideDevices() { return ThisProcess().ports.Outside(); }
 
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
 {

@@ -171,9 +171,9 @@ SerialPorts::SerialPorts(MachineView view)
 
 ComTarget SerialPorts::Resolve(unsigned number) const
 {
-    const std::filesystem::path prefix = WinePrefix(), devices = view_.devices;
+    const std::filesystem::path prefix = WinePrefix(), devices = view_.devices, sys = view_.charDevices;
     auto target = lookups_.Ask<ComTarget>("COM names in " + prefix.string(),
-                                          [=] { return FindComTarget(number, prefix, devices); });
+                                          [=] { return FindComTarget(number, prefix, devices, sys); });
     return target ? *target : ComTarget{ComSource::NoAnswer, std::nullopt};
 }
 

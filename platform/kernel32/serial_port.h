@@ -2,6 +2,7 @@
 #pragma once
 
 #include "com_names.h"
+#include "com_outside.h"
 #include "crash_release.h"
 #include "lookups.h"
 #include "port_holders.h"
@@ -83,6 +84,9 @@ public:
     // The device that COM<number> stands for now, and where the name came
     // from; NoAnswer when the prefix's file system did not answer in time.
     ComTarget Resolve(unsigned number) const;
+    // The serial devices that no name COM1..COM8 reaches now; none when a
+    // file system on the way did not answer within the lookups' deadline.
+    OutsideDevices Outside() const;
 
     // Claims the character device at `path` for this process alone, or gives
     // nothing when it is missing, not a serial port, or in use by anyone

@@ -43,3 +43,24 @@ struct TPortFacts {
 
 // What the last attempt to open COM<Number> left to know.
 TPortFacts GetPortFacts(unsigned Number);
+
+// A serial port that a sweep of COM1..COM8 cannot reach, found without
+// opening or probing it.
+struct TOutsidePort {
+    unsigned Number = 0;      // its COM number now; 0 while it has none
+    unsigned NextNumber = 0;  // without a number: the one Wine gives it at its next start (0: none)
+    TPortFacts Facts;         // Device, Kind and the adapter's names
+    std::string StableName;   // a name that stays with the adapter (/dev/serial/by-id/...), if any
+};
+
+// How a port gets another COM number: Wine's Ports key, or Windows' Device Manager.
+enum TRenumbering { rnWinePorts, rnDeviceManager };
+
+struct TOutsidePorts {
+    TRenumbering Renumbering = rnWinePorts;
+    std::vector<TOutsidePort> Ports;    // by COM number; those without one last
+    std::vector<unsigned> FreeNumbers;  // of COM1..COM8, those with no port behind them
+};
+
+// Every serial port outside COM1..COM8 that the system names now.
+TOutsidePorts GetOutsidePorts();

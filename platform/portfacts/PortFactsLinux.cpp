@@ -3,15 +3,15 @@
 // is not scanned again: only the holders the sweep found are named.
 #include "PortFacts.h"
 
+#include "LinuxFacts.h"
+
 #include "CodePage.h"
 #include "com_outcome.h"
 #include "device_origin.h"
 
 #include <grp.h>
 
-namespace {
-
-using kernel32::ComOutcome;
+namespace portfacts {
 
 // Names come from the machine (file names, a program's own name, an
 // adapter's strings): no control character may break the line.
@@ -23,6 +23,37 @@ std::string Ansi(const std::string &Utf8)
             c = '?';
     return Text;
 }
+
+// sysfs first: it knows no pseudo-terminal, so a device it does not know
+// is one when its driver says so.
+void ReadOrigin(dev_t Device, bool PseudoTerminal, TPortFacts &Facts, const std::filesystem::path &CharDevices)
+{
+    const DeviceOrigin Origin = ReadDeviceOrigin(Device, CharDevices);
+    switch (Origin.kind) {
+    case DeviceOrigin::Kind::Usb:
+        Facts.Kind = pkUsb;
+        Facts.Product = Ansi(Origin.product);
+        Facts.Manufacturer = Ansi(Origin.manufacturer);
+        Facts.Serial = Ansi(Origin.serial);
+        Facts.VendorId = Origin.vendorId;
+        Facts.ProductId = Origin.productId;
+        break;
+    case DeviceOrigin::Kind::BuiltIn:
+        Facts.Kind = pkBuiltIn;
+        break;
+    case DeviceOrigin::Kind::Unknown:
+        if (PseudoTerminal)
+            Facts.Kind = pkPseudoTerminal;
+        break;
+    }
+}
+
+}  // namespace portfacts
+
+namespace {
+
+using kernel32::ComOutcome;
+using portfacts::Ansi;
 
 std::string GroupName(gid_t Group)
 {
@@ -64,30 +95,6 @@ TPortOutcome OutcomeOf(ComOutcome Outcome)
     return poFailed;
 }
 
-void ReadOrigin(const kernel32::ComAttemptOutcome &Attempt, TPortFacts &Facts)
-{
-    if (Attempt.pseudoTerminal) {
-        Facts.Kind = pkPseudoTerminal;
-        return;
-    }
-    const portfacts::DeviceOrigin Origin = portfacts::ReadDeviceOrigin(Attempt.deviceNumber, "/sys/dev/char");
-    switch (Origin.kind) {
-    case portfacts::DeviceOrigin::Kind::Usb:
-        Facts.Kind = pkUsb;
-        Facts.Product = Ansi(Origin.product);
-        Facts.Manufacturer = Ansi(Origin.manufacturer);
-        Facts.Serial = Ansi(Origin.serial);
-        Facts.VendorId = Origin.vendorId;
-        Facts.ProductId = Origin.productId;
-        break;
-    case portfacts::DeviceOrigin::Kind::BuiltIn:
-        Facts.Kind = pkBuiltIn;
-        break;
-    case portfacts::DeviceOrigin::Kind::Unknown:
-        break;
-    }
-}
-
 }  // namespace
 
 TPortFacts GetPortFacts(unsigned Number)
@@ -104,6 +111,6 @@ TPortFacts GetPortFacts(unsigned Number)
     if (Attempt->missingGroup)
         Facts.Group = GroupName(*Attempt->missingGroup);
     if (Attempt->deviceNumber != 0)
-        ReadOrigin(*Attempt, Facts);
+        portfacts::ReadOrigin(Attempt->deviceNumber, Attempt->pseudoTerminal, Facts, "/sys/dev/char");
     return Facts;
 }

@@ -1,5 +1,6 @@
 // The device behind a COM name (QueryDosDevice) and the Ports class's names
-// for it (SetupAPI). Windows does not keep why an open failed.
+// for it (SetupAPI). Windows does not keep why an open failed. The COM names
+// beyond COM8 come from the same places and SERIALCOMM; none is opened.
 #include "PortFacts.h"
 
 #include <windows.h>
@@ -7,7 +8,9 @@
 #include <setupapi.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,7 +129,98 @@ void ReadPortsClass(const std::wstring &Com, TPortFacts &Facts)
     }
 }
 
+// "COM12" in any case gives 12; anything else 0.
+unsigned ComNumber(const std::wstring &Name)
+{
+    if (Name.size() < 4 || Name.size() > 6 || !SameName(Name.substr(0, 3), L"COM") || Name[3] == L'0')
+        return 0;
+    unsigned number = 0;
+    for (std::size_t i = 3; i < Name.size(); ++i) {
+        if (Name[i] < L'0' || Name[i] > L'9')
+            return 0;
+        number = number * 10 + static_cast<unsigned>(Name[i] - L'0');
+    }
+    return number <= 256 ? number : 0;
+}
+
+// Every DOS device name of the system, from QueryDosDevice's list.
+std::vector<std::wstring> DosDeviceNames()
+{
+    std::vector<wchar_t> names(16384);
+    for (int tries = 0; tries < 6; ++tries) {
+        const DWORD length = QueryDosDeviceW(nullptr, names.data(), static_cast<DWORD>(names.size()));
+        if (length != 0) {
+            std::vector<std::wstring> list;
+            for (const wchar_t *name = names.data(); name < names.data() + length && *name; name += wcslen(name) + 1)
+                list.emplace_back(name);
+            return list;
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            break;
+        names.resize(names.size() * 4);
+    }
+    return {};
+}
+
+// The COM names the serial drivers registered: HKLM\HARDWARE\DEVICEMAP\SERIALCOMM.
+std::vector<std::wstring> SerialCommNames()
+{
+    std::vector<std::wstring> list;
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return list;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256], data[64] = {};
+        DWORD nameLength = 255, type = 0, size = sizeof data - sizeof data[0];
+        const LONG result = RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (result == ERROR_SUCCESS && type == REG_SZ)
+            list.emplace_back(data);
+    }
+    RegCloseKey(key);
+    return list;
+}
+
+std::vector<std::wstring> PortsClassNames()
+{
+    std::vector<std::wstring> list;
+    TDeviceList devices;
+    if (devices.Get() == INVALID_HANDLE_VALUE)
+        return list;
+    SP_DEVINFO_DATA info{};
+    info.cbSize = sizeof info;
+    for (DWORD i = 0; SetupDiEnumDeviceInfo(devices.Get(), i, &info); ++i)
+        list.push_back(PortNameOf(devices.Get(), info));
+    return list;
+}
+
 }  // namespace
+
+TOutsidePorts GetOutsidePorts()
+{
+    TOutsidePorts found;
+    found.Renumbering = rnDeviceManager;
+    std::set<unsigned> numbers;
+    for (const auto &list : {DosDeviceNames(), SerialCommNames(), PortsClassNames()})
+        for (const std::wstring &name : list)
+            if (const unsigned number = ComNumber(name))
+                numbers.insert(number);
+    for (unsigned number : numbers) {
+        if (number <= 8)
+            continue;
+        TOutsidePort port;
+        port.Number = number;
+        port.Facts = GetPortFacts(number);
+        if (port.Facts.Outcome == poNoEntry)
+            port.Facts.Outcome = poUnknown;
+        found.Ports.push_back(port);
+    }
+    for (unsigned number = 1; number <= 8; ++number)
+        if (!numbers.count(number))
+            found.FreeNumbers.push_back(number);
+    return found;
+}
 
 TPortFacts GetPortFacts(unsigned Number)
 {

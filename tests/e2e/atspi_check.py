@@ -3,7 +3,10 @@
 Presses "RS232-Diagnose" through its action, then checks that the eight fields
 are called COM 1 to COM 8, carry their texts and describe why (the hints),
 that the help texts and the banner can be read, and that "Reset" takes the
-descriptions away. Exits non-zero with a line for each failure."""
+descriptions away. The button and the panel name COM33, a port outside
+COM1..COM8 (PORTLOTSE_OUTSIDE is its pseudo-terminal), until Reset. Exits
+non-zero with a line for each failure."""
+import os
 import re
 import sys
 import time
@@ -78,6 +81,19 @@ def main():
     for name, pattern in why.items():
         if not re.fullmatch(pattern, described.get(name) or ""):
             failures.append(f"field {name!r} described as {described.get(name)!r}")
+    outside = (
+        "Au\u00dferhalb von COM1\u2013COM8: COM33 = " + os.environ["PORTLOTSE_OUTSIDE"] + " \u2013 Pseudo-Terminal."
+    )
+    panel = next((n for n in walk(app) if n.name.strip() == "Diagnose"), None)
+    if panel is None:
+        failures.append("no panel called Diagnose")
+    for node in (button, panel):
+        if node is not None:
+            said = node.description or ""
+            if outside not in said:
+                failures.append(f"{node.name!r} does not name COM33: {said!r}")
+            if "letzten Diagnose" in said:
+                failures.append(f"{node.name!r} compares the first sweep with one before: {said!r}")
     reset = next((n for n in walk(app) if n.getRoleName() == "push button" and n.name == "Reset"), None)
     if reset is None:
         failures.append("no button called Reset")
@@ -90,6 +106,9 @@ def main():
                 break
         if left:
             failures.append(f"still described after Reset: {left}")
+        for node in (button, panel):
+            if node is not None and node.description:
+                failures.append(f"{node.name!r} still described after Reset: {node.description!r}")
 
     texts = [n.name for n in walk(app) if n.getRoleName() in ("static", "label")]
     for line in HELP:

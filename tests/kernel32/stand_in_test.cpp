@@ -26,6 +26,8 @@ using namespace testsupport;
 
 namespace {
 
+const std::filesystem::path NoSysfs = "/no/such/sys/dev/char";
+
 HANDLE OpenCom(const char *name)
 {
     return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -273,7 +275,8 @@ TEST(StandInClose, ClosingWhatIsNoHandleHasNoEffect)
     EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(std::uintptr_t{0x1234})));
 }
 
-TEST(ComNames, WithoutDosdevicesComNumbersGoAsWineGivesThem)
+// Without a sysfs to judge by, every node counts, as Wine counts them.
+TEST(ComNames, WithoutDosdevicesOrSysfsComNumbersGoAsWineGivesThem)
 {
     struct Case {
         const char *what;
@@ -300,7 +303,7 @@ TEST(ComNames, WithoutDosdevicesComNumbersGoAsWineGivesThem)
         for (const char *prefix : {"/no/such/prefix", "/etc/hostname"}) {
             for (auto [number, name] : c.expected) {
                 SCOPED_TRACE("COM" + std::to_string(number) + " with prefix " + prefix);
-                auto path = kernel32::ComDevicePath(number, prefix, devices.Root());
+                auto path = kernel32::ComDevicePath(number, prefix, devices.Root(), NoSysfs);
                 if (name)
                     EXPECT_EQ(path, devices.Root() / name);
                 else
@@ -315,11 +318,11 @@ TEST(ComNames, WithDosdevicesComNIsItsLink)
     WinePrefix prefix;
     DeviceFolder devices;
     devices.Touch("ttyS0");
-    EXPECT_EQ(kernel32::ComDevicePath(3, prefix.Root(), devices.Root()),
+    EXPECT_EQ(kernel32::ComDevicePath(3, prefix.Root(), devices.Root(), NoSysfs),
               prefix.DosDevices() / "com3");
     std::filesystem::remove(prefix.DosDevices());
     { std::ofstream file(prefix.DosDevices()); }
-    EXPECT_EQ(kernel32::ComDevicePath(1, prefix.Root(), devices.Root()), devices.Root() / "ttyS0")
+    EXPECT_EQ(kernel32::ComDevicePath(1, prefix.Root(), devices.Root(), NoSysfs), devices.Root() / "ttyS0")
         << "a dosdevices that is no folder is none";
 }
 
@@ -336,7 +339,7 @@ TEST(ComNames, APrefixThatCannotBeSearchedHasNoPorts)
         if (geteuid() == 0 && setuid(65534) != 0)
             return 2;
         for (unsigned number : {1u, 2u})
-            if (kernel32::ComDevicePath(number, prefix.Root(), devices.Root()))
+            if (kernel32::ComDevicePath(number, prefix.Root(), devices.Root(), NoSysfs))
                 return 1;
         return 0;
     });

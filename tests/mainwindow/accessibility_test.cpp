@@ -173,3 +173,61 @@ TEST_F(MainWindow, TheFieldsMenuIsGerman)
 }
 
 }  // namespace
+
+// The button and the panel: what changed since the sweep before, and the
+// ports outside COM1..COM8, as their hint and description alike.
+TEST_F(MainWindow, TheButtonAndThePanelSayWhatChangedAndWhatLiesOutside)
+{
+    testsupport::PseudoTerminal free1, adapter, outside;
+    prefix.Link(1, free1.SlavePath());
+    prefix.Link(33, outside.SlavePath());
+    Show();
+    auto described = [](const TControl *c) { return Accessible(c)->text(QAccessible::Description); };
+    auto tooltip = [](const TControl *c) {
+        QTextDocument shown;
+        shown.setHtml(QtWidget(*c)->toolTip());
+        return shown.toPlainText();
+    };
+    for (const TControl *c : {static_cast<const TControl *>(Form1->Button1), static_cast<const TControl *>(Form1->GroupBox3)})
+        EXPECT_TRUE(described(c).isEmpty() && QtWidget(*c)->toolTip().isEmpty()) << "before the first sweep";
+
+    QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
+    const QString outsideLine = ToQString(AnsiString("Au\xDF" "erhalb von COM1\x96" "COM8: COM33 = " + outside.SlavePath() +
+                                                     " \x96 Pseudo-Terminal. Programme unter Wine, die nur COM1\x96" "COM8 "
+                                                     "anbieten, sehen diesen Anschluss nicht. So wird er COM2:"));
+    const QString command = ToQString(AnsiString("wine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM2 /d " + outside.SlavePath()));
+    for (const TControl *c : {static_cast<const TControl *>(Form1->Button1), static_cast<const TControl *>(Form1->GroupBox3)}) {
+        SCOPED_TRACE(c->Name().c_str());
+        const QStringList lines = described(c).split('\n');
+        EXPECT_TRUE(lines.contains(outsideLine)) << described(c).toStdString();
+        EXPECT_TRUE(lines.contains(command)) << described(c).toStdString();
+        EXPECT_TRUE(lines.contains("Danach Wine neu starten: wineserver -k"));
+        EXPECT_EQ(tooltip(c), described(c)) << "the hint and the description say the same";
+    }
+
+    // The adapter is plugged in: COM2 appears between two sweeps.
+    prefix.Link(2, adapter.SlavePath());
+    QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
+    const QString news = ToQString(AnsiString("Neu seit der letzten Diagnose: COM2 = " + adapter.SlavePath() +
+                                              " (\xFC" "ber dosdevices/com2) \x96 Pseudo-Terminal"));
+    EXPECT_EQ(described(Form1->Button1).split('\n').first(), news);
+    EXPECT_EQ(described(Form1->GroupBox3).split('\n').first(), news);
+    EXPECT_EQ(described(PortFields[1]), news) << "the new field says so too";
+    EXPECT_FALSE(described(PortFields[0]).contains("Neu")) << "COM1 was there before";
+    EXPECT_FALSE(described(Form1->Button1).contains("So wird er COM2")) << "COM2 is taken now";
+
+    // Reset takes every hint away but keeps the sweep to compare with.
+    QTest::mouseClick(QtWidget(*Form1->btnReset), Qt::LeftButton);
+    for (const TControl *c : {static_cast<const TControl *>(Form1->Button1), static_cast<const TControl *>(Form1->GroupBox3)})
+        EXPECT_TRUE(described(c).isEmpty() && QtWidget(*c)->toolTip().isEmpty()) << "after Reset";
+    QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
+    EXPECT_EQ(described(Form1->Button1).split('\n').first(), ToQString(AnsiString("Unver\xE4ndert seit der letzten Diagnose")));
+    EXPECT_FALSE(described(PortFields[1]).contains("Neu"));
+
+    // The adapter is unplugged.
+    prefix.Unlink(2);
+    QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
+    EXPECT_EQ(described(Form1->Button1).split('\n').first(),
+              ToQString(AnsiString("Seit der letzten Diagnose nicht mehr verf\xFCgbar: COM2 = " + adapter.SlavePath() +
+                                   " (\xFC" "ber dosdevices/com2) \x96 Pseudo-Terminal")));
+}

@@ -1,5 +1,6 @@
 // Which adapter or built-in port a device is, read from a sysfs tree the test lays out.
 #include "device_origin.h"
+#include "fake_sysfs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,42 +15,9 @@
 namespace fs = std::filesystem;
 using portfacts::DeviceOrigin;
 using portfacts::ReadDeviceOrigin;
+using testsupport::FakeSysfs;
 
 namespace {
-
-// A sysfs tree: devices/... folders and dev/char/MAJOR:MINOR links into them.
-class FakeSysfs {
-public:
-    FakeSysfs()
-    {
-        char name[] = "/tmp/portlotse-sysfs.XXXXXX";
-        root_ = mkdtemp(name);
-        fs::create_directories(root_ / "dev/char");
-    }
-    ~FakeSysfs() { fs::remove_all(root_); }
-    FakeSysfs(const FakeSysfs &) = delete;
-    FakeSysfs &operator=(const FakeSysfs &) = delete;
-
-    fs::path CharDevices() const { return root_ / "dev/char"; }
-
-    // A tty at devices/<tty>, reached through dev/char/<major>:<minor>.
-    void Tty(unsigned major, unsigned minor, const std::string &tty) const
-    {
-        fs::create_directories(root_ / "devices" / tty);
-        Write(root_ / "devices" / tty / "dev", std::to_string(major) + ":" + std::to_string(minor));
-        fs::create_symlink(fs::path("../../devices") / tty,
-                           CharDevices() / (std::to_string(major) + ":" + std::to_string(minor)));
-    }
-    void Write(const fs::path &file, const std::string &text) const
-    {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << text << "\n";
-    }
-    fs::path Devices() const { return root_ / "devices"; }
-
-private:
-    fs::path root_;
-};
 
 constexpr const char *UsbDevice = "pci0000:00/0000:00:14.0/usb1/1-2";
 

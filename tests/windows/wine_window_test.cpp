@@ -450,6 +450,34 @@ TEST_F(Window, AfterASweepEachFieldTellsWhyUntilReset)
     CoUninitialize();
 }
 
+// COM12 is pinned to a free pseudo-terminal by the prefix's Ports key: Wine
+// names it in QueryDosDevice's list and SERIALCOMM. It is named, never
+// opened (scripts/test-windows watches it).
+TEST_F(Window, TheButtonAndThePanelNameThePortsOutsideCom1ToCom8)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    const TControl *described[] = {Form1->Button1, Form1->GroupBox3};
+    for (const TControl *c : described)
+        EXPECT_EQ(ShownHint(Win32Window(*c)), L"") << "before the first sweep";
+    Click(Form1->Button1);
+    for (const TControl *c : described) {
+        SCOPED_TRACE(c->Name().Bytes());
+        const std::wstring hint = ShownHint(Win32Window(*c));
+        EXPECT_NE(hint.find(L"Au\u00dferhalb von COM1\u2013COM8: COM12"), std::wstring::npos) << FromWide(hint).Bytes();
+        EXPECT_NE(hint.find(L"Im Ger\u00e4te-Manager"), std::wstring::npos) << FromWide(hint).Bytes();
+        EXPECT_EQ(hint.find(L"COM3"), std::wstring::npos) << "COM1..COM8 are no ports outside";
+        EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*c)).description, hint);
+    }
+    EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*Form1->Button1)).name, L"RS232-Diagnose")
+        << "a button with a hint keeps its caption as its name";
+    Click(Form1->btnReset);
+    for (const TControl *c : described) {
+        EXPECT_EQ(ShownHint(Win32Window(*c)), L"") << "after Reset";
+        EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*c)).description, L"");
+    }
+    CoUninitialize();
+}
+
 TEST(WindowClass, OneThatWindowsRefusesIsAnErrorThatNamesIt)
 {
     WNDCLASSEXW twice{};

@@ -127,10 +127,11 @@ public:
     }
     HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
 
-    // IAccessible: the name is the label's, the description the hint's.
+    // IAccessible: the name is the label's (else the standard one), the
+    // description the hint's.
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR *name) override
     {
-        if (child.vt != VT_I4 || child.lVal != CHILDID_SELF)
+        if (child.vt != VT_I4 || child.lVal != CHILDID_SELF || name_.empty())
             return standard_->get_accName(child, name);
         return Give(name_, name);
     }
@@ -235,7 +236,7 @@ bool TAccessibility::Available() const
 LRESULT TAccessibility::ClientObject(HWND Field, WPARAM WParam, const AnsiString &Name,
                                     const AnsiString &Description)
 {
-    if (!Available() || Name.IsEmpty())
+    if (!Available() || (Name.IsEmpty() && Description.IsEmpty()))
         return 0;
     IAccessible *standard = nullptr;
     if (FAILED(FLibrary->CreateStdAccessibleObject(Field, OBJID_CLIENT, __uuidof(IAccessible),

@@ -21,8 +21,9 @@ public:
 
     bool Available() const;
     // The answer to WM_GETOBJECT for the client object of `Field`, named
-    // `Name` and, unless it is empty, described by `Description` (the hint
-    // it shows); 0 (ask the class's own procedure) when it cannot be given.
+    // `Name` (the standard name when it is empty) and, unless it is empty,
+    // described by `Description` (the hint it shows); 0 (ask the class's own
+    // procedure) when it cannot be given or both are empty.
     LRESULT ClientObject(HWND Field, WPARAM WParam, const AnsiString &Name, const AnsiString &Description);
 
 private:

@@ -149,6 +149,24 @@ LRESULT LastMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
     return last;
 }
 
+// What screen readers are told of a control: the name of the label that
+// names it, and its shown hint as the description; nothing of its own (0)
+// when it has neither.
+LRESULT DescribedObject(HWND wnd, WPARAM wParam)
+{
+    LRESULT object = 0;
+    Guarded([&] {
+        if (TControl *control = ControlOf(wnd)) {
+            const AnsiString name = AccessibleName(*control);
+            const AnsiString hint = control->ShowHint() ? control->Hint() : AnsiString();
+            if (!name.IsEmpty() || !hint.IsEmpty())
+                object = static_cast<TWin32WidgetSet &>(WidgetSet()).Accessibility().ClientObject(wnd, wParam, name,
+                                                                                                  hint);
+        }
+    });
+    return object;
+}
+
 // Edit fields and buttons tell their form when they take the focus; a field
 // that a label names answers screen readers by that name.
 LRESULT CALLBACK FocusableProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -156,14 +174,7 @@ LRESULT CALLBACK FocusableProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_SETFOCUS) {
         Guarded([wnd] { ControlFocused(wnd); });
     } else if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
-        LRESULT object = 0;
-        Guarded([&] {
-            if (TControl *control = ControlOf(wnd))
-                if (const AnsiString name = AccessibleName(*control); !name.IsEmpty())
-                    object = static_cast<TWin32WidgetSet &>(WidgetSet()).Accessibility().ClientObject(
-                        wnd, wParam, name, control->ShowHint() ? control->Hint() : AnsiString());
-        });
-        if (object)
+        if (const LRESULT object = DescribedObject(wnd, wParam))
             return object;
     } else if (message == WM_NCDESTROY) {
         return LastMessage(wnd, message, wParam, lParam);
@@ -198,6 +209,23 @@ LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPar
             return 1;
         }
     }
+    if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT)
+        if (const LRESULT object = DescribedObject(wnd, wParam))
+            return object;
+    // A group box lets the pointer through to its parent; one with a hint
+    // takes it, so that its hint shows, but no click and no focus.
+    if (message == WM_NCHITTEST) {
+        bool hinted = false;
+        Guarded([&] {
+            if (TControl *control = ControlOf(wnd))
+                hinted = control->ShowHint() && !control->Hint().IsEmpty();
+        });
+        if (hinted)
+            return HTCLIENT;
+    }
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_LBUTTONUP ||
+        message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_MBUTTONDOWN || message == WM_MBUTTONUP)
+        return 0;
     if (message == WM_NCDESTROY)
         return LastMessage(wnd, message, wParam, lParam);
     return DefClassProc(wnd, message, wParam, lParam);

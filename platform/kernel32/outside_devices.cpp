@@ -1,0 +1,159 @@
+// Serial devices outside COM1..COM8: only names, links and sysfs attributes
+// are read; no port is opened or probed, not even through O_PATH.
+#include "outside_devices.h"
+
+#include "com_names.h"
+#include "tty_drivers.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kernel32 {
+
+namespace {
+
+constexpr unsigned LastSwept = 8;
+
+// The character device a name leads to, found with stat: nothing is opened.
+std::optional<dev_t> DeviceAt(const fs::path &path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return std::nullopt;
+    return st.st_rdev;
+}
+
+class Look {
+public:
+    Look(const fs::path &prefix, const MachineView &view)
+        : prefix_(prefix), view_(view), drivers_(ReadTtyDrivers(view.ttyDrivers))
+    {
+    }
+
+    // A serial terminal that may have hardware behind it.
+    bool IsPort(const fs::path &path) const
+    {
+        const auto device = DeviceAt(path);
+        return device && IsSerialTerminal(*device, drivers_) && !KnownWithoutHardware(path, view_.charDevices);
+    }
+
+    OutsideDevice Port(unsigned number, const fs::path &path) const
+    {
+        OutsideDevice port;
+        port.number = number;
+        std::error_code error;
+        const fs::path real = fs::canonical(path, error);
+        port.device = (error ? path : real).string();
+        port.deviceNumber = DeviceAt(path).value_or(0);
+        port.pseudoTerminal = DriverType(port.deviceNumber, drivers_) == "pty:slave";
+        port.stableName = StableName(port.deviceNumber);
+        return port;
+    }
+
+    fs::path DosDevice(unsigned number) const { return prefix_ / "dosdevices" / ("com" + std::to_string(number)); }
+
+private:
+    // udev's link that names the adapter by its own id, so that the number
+    // stays with this adapter whatever USB socket it is plugged into.
+    std::string StableName(dev_t device) const
+    {
+        std::error_code error;
+        for (fs::directory_iterator entry(view_.devices / "serial" / "by-id", error), end; !error && entry != end;
+             entry.increment(error))
+            if (DeviceAt(entry->path()) == device)
+                return entry->path().string();
+        return {};
+    }
+
+    fs::path prefix_;
+    MachineView view_;
+    std::vector<TtyDriver> drivers_;
+};
+
+// The links com9 .. com256 of the prefix, and the devices no link names yet.
+void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView &view, OutsideDevices &found)
+{
+    std::set<dev_t> linked;
+    std::vector<unsigned> numbers;
+    std::error_code error;
+    for (fs::directory_iterator entry(prefix / "dosdevices", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const auto number = ParseComName(entry->path().filename().string());
+        if (!number)
+            continue;
+        if (const auto device = DeviceAt(entry->path()))
+            linked.insert(*device);
+        numbers.push_back(*number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (unsigned number : numbers)
+        if (number > LastSwept && look.IsPort(look.DosDevice(number)))
+            found.devices.push_back(look.Port(number, look.DosDevice(number)));
+
+    const std::vector<fs::path> order = WineOrder(view.devices);
+    const std::vector<unsigned> next = NextStartNumbers(prefix, order);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto device = DeviceAt(order[i]);
+        if (!device || linked.count(*device) || !CanBeAPort(order[i], view.charDevices) || !look.IsPort(order[i]))
+            continue;
+        OutsideDevice port = look.Port(0, order[i]);
+        port.nextNumber = next[i];
+        found.devices.push_back(std::move(port));
+    }
+    for (unsigned number = 1; number <= LastSwept; ++number)
+        if (!look.IsPort(look.DosDevice(number)))
+            found.freeNumbers.push_back(number);
+}
+
+// Our own numbering beyond COM8; the numbers free in Wine's count, which
+// the Ports key would take.
+void FromNumbering(const Look &look, const MachineView &view, OutsideDevices &found)
+{
+    const std::vector<fs::path> order = WineOrder(view.devices);
+    unsigned number = 0;
+    for (const fs::path &node : order) {
+        if (!CanBeAPort(node, view.charDevices))
+            continue;
+        if (++number > LastSwept && look.IsPort(node))
+            found.devices.push_back(look.Port(number, node));
+    }
+    for (unsigned wine = 1; wine <= LastSwept; ++wine)
+        if (wine > order.size() || !look.IsPort(order[wine - 1]))
+            found.freeNumbers.push_back(wine);
+}
+
+}  // namespace
+
+OutsideDevices FindOutsideDevices(const fs::path &prefix, const MachineView &view)
+{
+    OutsideDevices found;
+    const Look look(prefix, view);
+    switch (FindComTarget(1, prefix, view.devices, view.charDevices).source) {
+    case ComSource::DosDevices:
+        FromDosDevices(look, prefix, view, found);
+        break;
+    case ComSource::Numbering:
+        FromNumbering(look, view, found);
+        break;
+    case ComSource::Unsearchable:
+    case ComSource::NoAnswer:
+        break;
+    }
+    return found;
+}
+
+OutsideDevices SerialPorts::Outside() const
+{
+    const fs::path prefix = WinePrefix();
+    const MachineView view = view_;
+    auto found = lookups_.Ask<OutsideDevices>("ports outside COM1..COM8 in " + prefix.string(),
+                                              [=] { return FindOutsideDevices(prefix, view); });
+    return found ? *found : OutsideDevices{};
+}
+
+}  // namespace kernel32
