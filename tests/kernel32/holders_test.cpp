@@ -223,7 +223,9 @@ TEST_F(Holders, AStalledFileSystemUnderDevNeitherStallsTheSweepNorFoolsIt)
 }
 
 // A lookup that hangs is abandoned once; later sweeps do not pile up
-// threads of their own behind the same stalled name.
+// threads of their own behind the same stalled name. While the holder is
+// stopped no scan on the machine is complete, so holder tests run at the
+// same time (ctest -j) see LookFailed.
 TEST_F(Holders, ARingFileOnAStalledFileSystemLeavesOneLookupHangingNotOnePerSweep)
 {
     StalledFsHolder holder(second.SlavePath(), true);
