@@ -21,6 +21,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 using namespace testsupport;
@@ -62,6 +63,16 @@ protected:
 };
 
 void NoteChild(int) {}
+
+// Neither gone nor ended and waiting to be reaped.
+bool StillRunning(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
+           line[close + 2] != 'X';
+}
 
 int ThreadsOfThisProcess()
 {
@@ -197,6 +208,8 @@ TEST_F(Holders, AHolderBehindThousandsOfDescriptorsIsSeenWhileItIsStoppedAndCont
     stopper.join();
     kill(holder.Pid(), SIGCONT);
     sigaction(SIGCHLD, &previous, nullptr);
+    // A holder that ended meanwhile leaves the port free: then a green is right.
+    ASSERT_TRUE(StillRunning(holder.Pid())) << "the holder ended during the probes (" << green << " green)";
     EXPECT_EQ(green, 0) << "the held port showed free in " << green << " of 300 probes";
 }
 
