@@ -9,7 +9,7 @@
 // scans take longer than the kept index lives, for the scans it makes.
 // Prefix: COM1 and COM2 free pseudo-terminals, COM3 held by another process,
 // COM4..COM8 missing.
-#include "details.h"
+#include "sweeps.h"
 #include "port_holders.h"
 #include "pseudo_terminal.h"
 #include "serial_port.h"

@@ -1,7 +1,7 @@
 //---------------------------------------------------------------------------
 #include "Unit1.h"
 
-#include "details.h"
+#include "sweeps.h"
 #include "tools.h"
 
 TForm1 *Form1;

@@ -1,7 +1,5 @@
 #include "details.h"
 
-#include "outside.h"
-
 namespace {
 
 const std::string Dash = " \x96 ";  // an en dash, in Windows-1252
@@ -128,75 +126,4 @@ std::string PortDetails(const BYTE &Port, bool Available)
 std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Facts)
 {
     return DetailsLine("COM" + std::to_string(Port), Available, Facts);
-}
-
-namespace {
-
-const std::string News = "Neu seit der letzten Diagnose: ";
-
-std::string Joined(const std::string &Lines, const std::string &Line, const std::string &Between)
-{
-    return Lines.empty() ? Line : Lines + Between + Line;
-}
-
-}  // namespace
-
-std::string ChangeText(const TSweepAnswers &Before, const TSweepAnswers &Now)
-{
-    std::string Came, Went;
-    for (int i = 0; i < 8; i++) {
-        if (Now.Available[i] && !Before.Available[i])
-            Came = Joined(Came, Now.Lines[i], "; ");
-        if (Before.Available[i] && !Now.Available[i])
-            Went = Joined(Went, Before.Lines[i], "; ");
-    }
-    if (Came.empty() && Went.empty())
-        return "Unver\xE4ndert seit der letzten Diagnose";
-    if (Came.empty())
-        return "Seit der letzten Diagnose nicht mehr verf\xFCgbar: " + Went;
-    std::string Text = News + Came;
-    if (!Went.empty())
-        Text += "; nicht mehr verf\xFCgbar: " + Went;
-    return Text;
-}
-
-namespace {
-
-// The last two sweeps, kept for the program's run: Reset does not forget them.
-TSweepAnswers LastSweep, SweepBefore;
-bool HaveLastSweep = false, HaveSweepBefore = false;
-std::string LastOutside;
-
-}  // namespace
-
-void NoteSweep(const bool Available[8])
-{
-    SweepBefore = LastSweep;
-    HaveSweepBefore = HaveLastSweep;
-    for (BYTE Port = 1; Port <= 8; Port++) {
-        LastSweep.Available[Port - 1] = Available[Port - 1];
-        LastSweep.Lines[Port - 1] = PortDetails(Port, Available[Port - 1]);
-    }
-    HaveLastSweep = true;
-    LastOutside = OutsideText(GetOutsidePorts());
-}
-
-std::string PortHint(const BYTE &Port)
-{
-    if (!HaveLastSweep)
-        return "";
-    const std::string &Line = LastSweep.Lines[Port - 1];
-    if (HaveSweepBefore && LastSweep.Available[Port - 1] && !SweepBefore.Available[Port - 1])
-        return News + Line;
-    return Line;
-}
-
-std::string SweepHint()
-{
-    std::string Text;
-    if (HaveLastSweep && HaveSweepBefore)
-        Text = ChangeText(SweepBefore, LastSweep);
-    if (HaveLastSweep && !LastOutside.empty())
-        Text = Joined(Text, LastOutside, "\n");
-    return Text;
 }

@@ -26,17 +26,25 @@ std::string Joined(const std::string &Lines, const std::string &Line, const std:
     return Lines.empty() ? Line : Lines + Between + Line;
 }
 
+// The commands run in the prefix this program looked at, which need not be
+// the one Wine takes without WINEPREFIX.
+std::string WineCommand(const TOutsidePorts &Ports)
+{
+    return Ports.WinePrefix.empty() ? "" : "WINEPREFIX=" + ShellWord(Ports.WinePrefix) + " ";
+}
+
 // What the user can do about one port outside COM1..COM8 under Wine.
-std::string WineAdvice(const TOutsidePort &Port, std::size_t &NextFree, const std::vector<unsigned> &Free,
+std::string WineAdvice(const TOutsidePort &Port, std::size_t &NextFree, const TOutsidePorts &Ports,
                        bool &Commands)
 {
     std::string Text = " Programme unter Wine, die nur COM1\x96" "COM8 anbieten, sehen diesen Anschluss nicht.";
+    const std::vector<unsigned> &Free = Ports.FreeNumbers;
     if (NextFree >= Free.size())
         return Text + " Keine der Nummern COM1\x96" "COM8 ist frei.";
     const std::string Number = "COM" + std::to_string(Free[NextFree++]);
     const std::string Device = Port.StableName.empty() ? Port.Facts.Device : Port.StableName;
     Commands = true;
-    return Text + " So wird er " + Number + ":\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v " + Number + " /d " +
+    return Text + " So wird er " + Number + ":\n" + WineCommand(Ports) + "wine reg add \"HKLM\\Software\\Wine\\Ports\" /v " + Number + " /d " +
            ShellWord(Device);
 }
 
@@ -59,7 +67,7 @@ std::string OutsideText(const TOutsidePorts &Ports)
         }
         const unsigned Shown = Port.Number != 0 ? Port.Number : Port.NextNumber;
         if (Ports.Renumbering == rnWinePorts && (Shown == 0 || Shown > 8))
-            Line += (Port.Number != 0 ? "." : "") + WineAdvice(Port, NextFree, Ports.FreeNumbers, Commands);
+            Line += (Port.Number != 0 ? "." : "") + WineAdvice(Port, NextFree, Ports, Commands);
         else if (Port.Number != 0)
             Line += ".";
         Text = Joined(Text, Outside + Line, "\n");
@@ -67,7 +75,7 @@ std::string OutsideText(const TOutsidePorts &Ports)
     if (Text.empty())
         return Text;
     if (Commands)
-        Text += "\nDanach Wine neu starten: wineserver -k";
+        Text += "\nDanach Wine neu starten: " + WineCommand(Ports) + "wineserver -k";
     if (Ports.Renumbering == rnDeviceManager)
         Text += "\nIm Ger\xE4te-Manager (Anschl\xFCsse, Eigenschaften, Anschlusseinstellungen, Erweitert) "
                 "l\xE4sst sich eine COM-Nummer von 1 bis 8 w\xE4hlen.";

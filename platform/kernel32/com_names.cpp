@@ -53,8 +53,23 @@ bool IsFolder(const std::filesystem::path &path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The number Wine's mountmgr reads from a Ports value name: "COM" in any
+// case, then what wcstol makes of the rest ("COM03" is 3), 1..255. A name
+// longer than six characters does not fit its buffer.
+std::optional<unsigned> PortsValueNumber(std::string_view name)
+{
+    if (name.size() < 4 || name.size() > 6 || !SameLetters(name.substr(0, 3), "COM"))
+        return std::nullopt;
+    const std::string rest(name.substr(3));
+    const long number = std::strtol(rest.c_str(), nullptr, 10);
+    if (number < 1 || number >= static_cast<long>(HighestComNumber))
+        return std::nullopt;
+    return static_cast<unsigned>(number);
+}
+
 // The value names of the [Software\\Wine\\Ports] section of a Wine
-// registry file: "COM5"="/dev/ttyUSB0" gives 5.
+// registry file: "COM5"="/dev/ttyUSB0" gives 5. Only string values count,
+// as only those make a port.
 std::set<unsigned> PortsSection(std::istream &in)
 {
     std::set<unsigned> numbers;
@@ -64,15 +79,15 @@ std::set<unsigned> PortsSection(std::istream &in)
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line[0] == '[') {
             inside = line.size() >= section.size() && SameLetters(line.substr(0, section.size()), section) &&
-                     (line.size() == section.size() || line[section.size()] == ' ');
+                     (line.size() == section.size() || line[section.size()] == ' ' || line[section.size()] == '\r');
             continue;
         }
         if (!inside || line.size() < 2 || line[0] != '"')
             continue;
         const std::size_t end = line.find('"', 1);
-        if (end == std::string::npos)
+        if (end == std::string::npos || line.compare(end + 1, 2, "=\"") != 0)
             continue;
-        if (auto number = ParseComName(std::string_view(line).substr(1, end - 1)))
+        if (auto number = PortsValueNumber(std::string_view(line).substr(1, end - 1)))
             numbers.insert(*number);
     }
     return numbers;

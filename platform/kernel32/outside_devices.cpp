@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <system_error>
 
@@ -75,7 +76,8 @@ private:
     std::vector<TtyDriver> drivers_;
 };
 
-// The links com9 .. com256 of the prefix, and the devices no link names yet.
+// The links com9 .. com256 of the prefix, the devices no link names yet, and
+// the numbers within COM1..COM8 that are free.
 void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView &view, OutsideDevices &found)
 {
     std::set<dev_t> linked;
@@ -105,8 +107,11 @@ void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView 
         port.nextNumber = next[i];
         found.devices.push_back(std::move(port));
     }
+    // A number the Ports key names is kept for its device, even while that
+    // adapter is unplugged and its link leads nowhere.
+    const std::set<unsigned> reserved = RegistryPortNumbers(prefix);
     for (unsigned number = 1; number <= LastSwept; ++number)
-        if (!look.IsPort(look.DosDevice(number)))
+        if (!reserved.count(number) && !look.IsPort(look.DosDevice(number)))
             found.freeNumbers.push_back(number);
 }
 
@@ -153,7 +158,11 @@ OutsideDevices SerialPorts::Outside() const
     const MachineView view = view_;
     auto found = lookups_.Ask<OutsideDevices>("ports outside COM1..COM8 in " + prefix.string(),
                                               [=] { return FindOutsideDevices(prefix, view); });
-    return found ? *found : OutsideDevices{};
+    OutsideDevices outside = found ? *found : OutsideDevices{};
+    // A command the user is told to run must reach the prefix looked at.
+    if (const char *variable = std::getenv("WINEPREFIX"); variable && *variable)
+        outside.winePrefix = variable;
+    return outside;
 }
 
 }  // namespace kernel32

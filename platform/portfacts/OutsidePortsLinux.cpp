@@ -2,7 +2,21 @@
 // the adapter's names from sysfs. Nothing is opened.
 #include "LinuxFacts.h"
 
+#include "CodePage.h"
 #include "com_outside.h"
+
+namespace {
+
+// The by-id link only where Windows-1252 holds its name as it is: a command
+// suggested with a '?' in place of a character would name another path, so
+// the device's own name stands in for it then.
+std::string StableNameOf(const std::string &Utf8)
+{
+    const std::string Name = portfacts::Ansi(Utf8);
+    return AnsiToUtf8(Name) == Utf8 ? Name : std::string();
+}
+
+}  // namespace
 
 TOutsidePorts portfacts::OutsidePortsOf(const kernel32::OutsideDevices &Found,
                                         const std::filesystem::path &CharDevices)
@@ -14,11 +28,12 @@ TOutsidePorts portfacts::OutsidePortsOf(const kernel32::OutsideDevices &Found,
         Port.Number = Device.number;
         Port.NextNumber = Device.nextNumber;
         Port.Facts.Device = Ansi(Device.device);
-        Port.StableName = Ansi(Device.stableName);
+        Port.StableName = StableNameOf(Device.stableName);
         ReadOrigin(Device.deviceNumber, Device.pseudoTerminal, Port.Facts, CharDevices);
         Ports.Ports.push_back(std::move(Port));
     }
     Ports.FreeNumbers = Found.freeNumbers;
+    Ports.WinePrefix = Ansi(Found.winePrefix);
     return Ports;
 }
 

@@ -60,6 +60,7 @@ struct TOutsidePorts {
     TRenumbering Renumbering = rnWinePorts;
     std::vector<TOutsidePort> Ports;    // by COM number; those without one last
     std::vector<unsigned> FreeNumbers;  // of COM1..COM8, those with no port behind them
+    std::string WinePrefix;             // the prefix the suggested commands name; empty: Wine's default
 };
 
 // Every serial port outside COM1..COM8 that the system names now.

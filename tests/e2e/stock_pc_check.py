@@ -5,7 +5,9 @@ are laid out here as a stock kernel makes them: /dev/ttyS0 to /dev/ttyS31,
 only ttyS0 with a UART behind it (sysfs type 4, the others 0). Sweep 1;
 then a USB adapter appears as /dev/ttyUSB0 with its sysfs tree and its
 /dev/serial/by-id link; sweep 2: exactly one field turns green, within
-COM1..COM8, and its hint names /dev/ttyUSB0. Every device node is a link to
+COM1..COM8, and its hint names /dev/ttyUSB0. Then an Arduino (ttyACM0,
+COM3) comes and the adapter goes: the Arduino moves to COM2, and the button
+says the adapter went and the Arduino moved. Every device node is a link to
 a pseudo-terminal held here; the program's opens are traced, and none of
 ttyS1..ttyS31 is ever opened.
 
@@ -21,6 +23,9 @@ from atspi_check import find_app, walk
 
 AVAILABLE, MISSING = "vorhanden", " nicht verf\u00fcgbar"
 USB = "pci0000:00/0000:00:14.0/usb1/1-2"
+ARDUINO = "pci0000:00/0000:00:14.0/usb1/1-3"
+ADAPTER_LINE = "/dev/ttyUSB0 \u2013 FT232R USB UART, FTDI, Seriennummer A12345"
+ARDUINO_LINE = "/dev/ttyACM0 \u2013 Arduino Uno, Arduino LLC"
 
 
 def write(path, text):
@@ -68,6 +73,18 @@ class Machine:
             write(os.path.join(self.sys, "devices", USB, name), value)
         self.node("ttyUSB0", USB + "/1-2:1.0/ttyUSB0/tty/ttyUSB0")
         os.symlink("../../ttyUSB0", os.path.join(self.dev, "serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0"))
+
+    def plug_arduino(self):
+        for name, value in (("idVendor", "2341"), ("idProduct", "0043"), ("manufacturer", "Arduino LLC"),
+                            ("product", "Arduino Uno")):
+            write(os.path.join(self.sys, "devices", ARDUINO, name), value)
+        self.node("ttyACM0", ARDUINO + "/1-3:1.0/tty/ttyACM0")
+
+    def unplug_adapter(self):
+        os.remove(os.path.join(self.dev, "serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0"))
+        os.remove(os.path.join(self.dev, "ttyUSB0"))
+        rdev = os.stat(self.slaves["ttyUSB0"]).st_rdev
+        os.remove(os.path.join(self.sys, "dev/char", f"{os.major(rdev)}:{os.minor(rdev)}"))
 
 
 def fields(app):
@@ -142,6 +159,22 @@ def main():
             failures.append(f"sweep 2: COM2 described as {second.get('COM 2')!r}")
         if (button.description or "").split("\n")[0] != news:
             failures.append(f"sweep 2: the button says {button.description!r}")
+
+        # An Arduino comes after the adapter in the numbering (ttyACM after
+        # ttyUSB): COM3. Then the adapter goes, and the Arduino moves to COM2:
+        # what went is the adapter, not the Arduino's COM3.
+        machine.plug_arduino()
+        sweep(app, button, {1, 2, 3})
+        if (button.description or "").split("\n")[0] != "Neu seit der letzten Diagnose: COM3 = " + ARDUINO_LINE:
+            failures.append(f"sweep 3: the button says {button.description!r}")
+        machine.unplug_adapter()
+        fourth = sweep(app, button, {1, 2})
+        went = ("Seit der letzten Diagnose nicht mehr verf\u00fcgbar: COM2 = " + ADAPTER_LINE +
+                "; mit neuer Nummer: COM2 = " + ARDUINO_LINE + " (bisher COM3)")
+        if (button.description or "").split("\n")[0] != went:
+            failures.append(f"sweep 4: the button says {button.description!r}")
+        if fourth.get("COM 2", ("", ""))[1] != "COM2 = " + ARDUINO_LINE:
+            failures.append(f"sweep 4: COM2 described as {fourth.get('COM 2')!r}")
     finally:
         # strace's child is the program: end it, then strace.
         subprocess.run(["pkill", "-TERM", "-P", str(app_process.pid)], check=False)

@@ -136,6 +136,11 @@ TEST(ComNumbering, WithAPrefixAnUnlinkedDeviceGetsWinesNextStartNumber)
         {"a number the key takes moves the count on", "\"COM3\"=\"/dev/serial/by-id/usb-x\"\n", 32, 34},
         {"value names in any case", "\"com1\"=\"/tmp/a\"\n\"Com2\"=\"\"\n", 0, 3},
         {"other values are no ports", "\"COMX\"=\"/tmp/a\"\n\"LPT1\"=\"/tmp/b\"\n\"COM0\"=\"/tmp/c\"\n", 0, 1},
+        // As Wine reads the names: the number after "COM" as wcstol reads it, up to COM255.
+        {"a number written with a leading zero", "\"COM01\"=\"/tmp/a\"\n", 0, 2},
+        {"COM256 and longer names are none", "\"COM256\"=\"/tmp/a\"\n\"COM0001\"=\"/tmp/b\"\n", 255, 256},
+        {"only string values make ports",
+         "\"COM1\"=dword:00000001\n\"COM2\"=str(2):\"/tmp/a\"\n\"COM3\"=hex:2f,00\n", 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,27 @@ TEST(OutsideDevices, AStockPcsPrefixMadeByWineAndAnAdapterPluggedInSince)
     ASSERT_EQ(linked.devices.size(), 1u);
     EXPECT_EQ(linked.devices[0].number, 33u);
     EXPECT_TRUE(linked.devices[0].pseudoTerminal) << "the test's adapter is a pseudo-terminal";
+}
+
+// The user gave another adapter COM3 through the Ports key; it is unplugged,
+// so Wine's link to it leads nowhere. COM3 is still not free for this one.
+TEST(OutsideDevices, ANumberThePortsKeyKeepsForAnUnpluggedAdapterIsNotFree)
+{
+    Machine machine;
+    machine.Uarts(2, 1);
+    WinePrefix prefix;
+    prefix.Link(1, machine.Devices() / "ttyS0");
+    prefix.Link(2, machine.Devices() / "ttyS1");
+    const fs::path other = machine.Devices() / "serial/by-id/usb-Prolific_PL2303-if00-port0";
+    prefix.Link(3, other);
+    std::ofstream(prefix.Root() / "system.reg") << "WINE REGISTRY Version 2\n\n[Software\\\\Wine\\\\Ports] 1700000000\n"
+                                                << "\"COM3\"=\"" << other.string() << "\"\n";
+    machine.Adapter();
+
+    const kernel32::OutsideDevices found = kernel32::FindOutsideDevices(prefix.Root(), machine.View());
+    ASSERT_EQ(found.devices.size(), 1u);
+    EXPECT_EQ(found.devices[0].nextNumber, 4u) << "the key takes COM3, ttyS0 and ttyS1 take COM1 and COM2";
+    EXPECT_EQ(found.freeNumbers, (std::vector<unsigned>{2, 4, 5, 6, 7, 8})) << "COM2 is a UART without hardware";
 }
 
 TEST(OutsideDevices, WithoutAPrefixOurOwnNumbersBeyondCom8)

@@ -195,13 +195,16 @@ TEST_F(MainWindow, TheButtonAndThePanelSayWhatChangedAndWhatLiesOutside)
     const QString outsideLine = ToQString(AnsiString("Au\xDF" "erhalb von COM1\x96" "COM8: COM33 = " + outside.SlavePath() +
                                                      " \x96 Pseudo-Terminal. Programme unter Wine, die nur COM1\x96" "COM8 "
                                                      "anbieten, sehen diesen Anschluss nicht. So wird er COM2:"));
-    const QString command = ToQString(AnsiString("wine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM2 /d " + outside.SlavePath()));
+    // In the prefix the program looked at (WINEPREFIX), not in Wine's default one.
+    const std::string inPrefix = "WINEPREFIX=" + prefix.Root().string() + " ";
+    const QString command =
+        ToQString(AnsiString(inPrefix + "wine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM2 /d " + outside.SlavePath()));
     for (const TControl *c : {static_cast<const TControl *>(Form1->Button1), static_cast<const TControl *>(Form1->GroupBox3)}) {
         SCOPED_TRACE(c->Name().c_str());
         const QStringList lines = described(c).split('\n');
         EXPECT_TRUE(lines.contains(outsideLine)) << described(c).toStdString();
         EXPECT_TRUE(lines.contains(command)) << described(c).toStdString();
-        EXPECT_TRUE(lines.contains("Danach Wine neu starten: wineserver -k"));
+        EXPECT_TRUE(lines.contains(ToQString(AnsiString("Danach Wine neu starten: " + inPrefix + "wineserver -k"))));
         EXPECT_EQ(tooltip(c), described(c)) << "the hint and the description say the same";
     }
 

@@ -1,4 +1,5 @@
 // Which adapter or built-in port a device is, read from a sysfs tree the test lays out.
+#include "LinuxFacts.h"
 #include "device_origin.h"
 #include "fake_sysfs.h"
 
@@ -103,4 +104,35 @@ TEST(DeviceOrigin, ThisMachinesPseudoTerminalsAreNoAdapters)
     EXPECT_EQ(ReadDeviceOrigin(makedev(136, 0), "/sys/dev/char").kind, DeviceOrigin::Kind::Unknown);
     EXPECT_EQ(ReadDeviceOrigin(makedev(5, 2), "/sys/dev/char").kind, DeviceOrigin::Kind::Unknown)
         << "/dev/ptmx is one of the kernel's virtual devices";
+}
+
+// The suggested command names the adapter's by-id link only where the
+// window's code page holds that name as it is.
+TEST(OutsidePorts, ABadlyShownByIdNameGivesWayToTheDevice)
+{
+    struct Case {
+        const char *stableName;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0",
+         "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0"},
+        {"/dev/serial/by-id/usb-M\xC3\xBCller_Messtechnik-if00", "/dev/serial/by-id/usb-M\xFCller_Messtechnik-if00"},
+        {"/dev/serial/by-id/usb-\xE6\x97\xA5\xE6\x9C\xAC-if00", ""},  // not in Windows-1252: would read "??"
+        {"/dev/serial/by-id/usb-a\nb-if00", ""},                        // a control character would read '?'
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stableName);
+        kernel32::OutsideDevices found;
+        kernel32::OutsideDevice device;
+        device.number = 33;
+        device.device = "/dev/ttyUSB0";
+        device.stableName = c.stableName;
+        found.devices.push_back(device);
+        const TOutsidePorts ports = portfacts::OutsidePortsOf(found, "/no/such/sys/dev/char");
+        ASSERT_EQ(ports.Ports.size(), 1u);
+        EXPECT_EQ(ports.Ports[0].StableName, c.expected);
+        EXPECT_EQ(ports.Ports[0].Facts.Device, "/dev/ttyUSB0");
+    }
 }

@@ -1,8 +1,8 @@
 // What the button and the panel say beyond the fields: what changed since
 // the sweep before, and the serial ports outside COM1..COM8 with what the
 // user can do.
-#include "details.h"
 #include "outside.h"
+#include "sweeps.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,21 @@ const std::string Dash = " \x96 ";
 const std::string Outside = "Au\xDF" "erhalb von COM1\x96" "COM8: ";
 const std::string Unseen = " Programme unter Wine, die nur COM1\x96" "COM8 anbieten, sehen diesen Anschluss nicht.";
 
+struct SweepChange {
+    const char *what;
+    TSweepAnswers before, now;
+    std::string expected;
+};
+
+template <std::size_t N>
+void ExpectChangeTexts(const SweepChange (&cases)[N])
+{
+    for (const SweepChange &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ChangeText(c.before, c.now), c.expected);
+    }
+}
+
 TEST(ChangeText, SaysWhatBecameAvailableAndWhatWentAway)
 {
     auto sweep = [](std::initializer_list<int> green) {
@@ -25,12 +40,7 @@ TEST(ChangeText, SaysWhatBecameAvailableAndWhatWentAway)
             s.Available[i - 1] = true;
         return s;
     };
-    struct Case {
-        const char *what;
-        TSweepAnswers before, now;
-        std::string expected;
-    };
-    const Case cases[] = {
+    const SweepChange cases[] = {
         {"nothing changed", sweep({1}), sweep({1}), "Unver\xE4ndert seit der letzten Diagnose"},
         {"the adapter came", sweep({1}), sweep({1, 2}), "Neu seit der letzten Diagnose: COM2 = /dev/x1"},
         {"two came", sweep({}), sweep({3, 5}), "Neu seit der letzten Diagnose: COM3 = /dev/x2; COM5 = /dev/x4"},
@@ -38,15 +48,48 @@ TEST(ChangeText, SaysWhatBecameAvailableAndWhatWentAway)
         {"one came, one went", sweep({5}), sweep({2}),
          "Neu seit der letzten Diagnose: COM2 = /dev/x1; nicht mehr verf\xFCgbar: COM5 = /dev/x4"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(ChangeText(c.before, c.now), c.expected);
-    }
+    ExpectChangeTexts(cases);
     TSweepAnswers before = sweep({5}), now = sweep({});
     before.Lines[4] = "COM5 = /dev/ttyUSB0 \x96 FT232R USB UART";
     now.Lines[4] = "COM5 \x96 kein Eintrag";
     EXPECT_EQ(ChangeText(before, now), "Seit der letzten Diagnose nicht mehr verf\xFCgbar: COM5 = /dev/ttyUSB0 \x96 FT232R USB UART")
         << "a port that went is named as it was";
+}
+
+// Without a prefix the numbering follows the order of the nodes: an adapter
+// plugged in as ttyUSB0 takes COM2 from a ttyACM0, which moves on to COM3.
+// The news names the adapter, never the port that only moved.
+TEST(ChangeText, KnowsAPortByItsDeviceWhenItsNumberMoves)
+{
+    auto sweep = [](std::initializer_list<std::pair<int, const char *>> green) {
+        TSweepAnswers s;
+        for (int i = 0; i < 8; ++i)
+            s.Lines[i] = "COM" + std::to_string(i + 1) + Dash + "kein Eintrag";
+        for (auto [number, device] : green) {
+            s.Available[number - 1] = true;
+            s.Devices[number - 1] = device;
+            s.Lines[number - 1] = "COM" + std::to_string(number) + " = " + device;
+        }
+        return s;
+    };
+    const SweepChange cases[] = {
+        {"an adapter plugged in ahead of another", sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyACM0"}}),
+         sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}, {3, "/dev/ttyACM0"}}),
+         "Neu seit der letzten Diagnose: COM2 = /dev/ttyUSB0; mit neuer Nummer: COM3 = /dev/ttyACM0 (bisher COM2)"},
+        {"the adapter ahead unplugged", sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}, {3, "/dev/ttyACM0"}}),
+         sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyACM0"}}),
+         "Seit der letzten Diagnose nicht mehr verf\xFCgbar: COM2 = /dev/ttyUSB0; mit neuer Nummer: COM2 = "
+         "/dev/ttyACM0 (bisher COM3)"},
+        {"one adapter swapped for another on the same number", sweep({{2, "/dev/ttyUSB0"}}), sweep({{2, "/dev/ttyUSB1"}}),
+         "Neu seit der letzten Diagnose: COM2 = /dev/ttyUSB1; nicht mehr verf\xFCgbar: COM2 = /dev/ttyUSB0"},
+        {"the same devices", sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}}), sweep({{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}}),
+         "Unver\xE4ndert seit der letzten Diagnose"},
+        {"one adapter behind two numbers (Wine's count and the Ports key)", sweep({{2, "/dev/ttyUSB0"}, {3, "/dev/ttyUSB0"}}),
+         sweep({{2, "/dev/ttyUSB0"}, {3, "/dev/ttyUSB0"}}), "Unver\xE4ndert seit der letzten Diagnose"},
+        {"the adapter's second number added", sweep({{2, "/dev/ttyUSB0"}}), sweep({{2, "/dev/ttyUSB0"}, {3, "/dev/ttyUSB0"}}),
+         "Neu seit der letzten Diagnose: COM3 = /dev/ttyUSB0"},
+    };
+    ExpectChangeTexts(cases);
 }
 
 TOutsidePort Ftdi(unsigned number, unsigned next = 0)
@@ -87,29 +130,32 @@ TEST(OutsideText, NamesEachPortAndHowToGiveItANumberWithinCom1ToCom8)
         std::string expected;
     };
     const Case cases[] = {
-        {"nothing outside", {rnWinePorts, {}, {3}}, ""},
-        {"a link of the prefix beyond COM8", {rnWinePorts, {Ftdi(33)}, {3, 5}},
+        {"nothing outside", {rnWinePorts, {}, {3}, ""}, ""},
+        {"a link of the prefix beyond COM8", {rnWinePorts, {Ftdi(33)}, {3, 5}, ""},
          Outside + "COM33 = " + adapter + "." + Unseen + " So wird er COM3:\n" + command + restart},
         {"a device no link names yet",
-         {rnWinePorts, {Ftdi(0, 33)}, {3}},
+         {rnWinePorts, {Ftdi(0, 33)}, {3}, ""},
          Outside + adapter + " hat in Wine noch keine COM-Nummer; beim n\xE4" "chsten Start von Wine wird es COM33." + Unseen +
              " So wird er COM3:\n" + command + restart},
-        {"a device that Wine's next start puts within COM1..COM8", {rnWinePorts, {Ftdi(0, 2)}, {3}},
+        {"a device that Wine's next start puts within COM1..COM8", {rnWinePorts, {Ftdi(0, 2)}, {3}, ""},
          Outside + adapter + " hat in Wine noch keine COM-Nummer; beim n\xE4" "chsten Start von Wine wird es COM2."},
-        {"no number free", {rnWinePorts, {Ftdi(33)}, {}},
+        {"no number free", {rnWinePorts, {Ftdi(33)}, {}, ""},
          Outside + "COM33 = " + adapter + "." + Unseen + " Keine der Nummern COM1\x96" "COM8 ist frei."},
-        {"two ports take two numbers", {rnWinePorts, {Ftdi(33), noStableName}, {3, 6}},
+        {"two ports take two numbers", {rnWinePorts, {Ftdi(33), noStableName}, {3, 6}, ""},
          Outside + "COM33 = " + adapter + "." + Unseen + " So wird er COM3:\n" + command + "\n" + Outside + "COM12 = " +
              adapter + "." + Unseen + " So wird er COM6:\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM6 /d /dev/ttyUSB0" +
              restart},
-        {"a name the shell would read otherwise is quoted", {rnWinePorts, {strangeName}, {1}},
+        {"a name the shell would read otherwise is quoted", {rnWinePorts, {strangeName}, {1}, ""},
          Outside + "COM12 = " + adapter + "." + Unseen +
              " So wird er COM1:\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM1 /d '/dev/serial/by-id/usb-it'\\''s $(here)'" +
              restart},
-        {"Windows", {rnDeviceManager, {windows}, {3}},
+        {"a prefix WINEPREFIX names: the commands name it too", {rnWinePorts, {Ftdi(33)}, {3}, "/home/anna/Mess Technik"},
+         Outside + "COM33 = " + adapter + "." + Unseen + " So wird er COM3:\nWINEPREFIX='/home/anna/Mess Technik' " +
+             command + "\nDanach Wine neu starten: WINEPREFIX='/home/anna/Mess Technik' wineserver -k"},
+        {"Windows", {rnDeviceManager, {windows}, {3}, ""},
          Outside + "COM12" + Dash + "USB Serial Port (COM12), FTDI.\nIm Ger\xE4te-Manager (Anschl\xFCsse, Eigenschaften, "
                    "Anschlusseinstellungen, Erweitert) l\xE4sst sich eine COM-Nummer von 1 bis 8 w\xE4hlen."},
-        {"Windows under Wine: no Ports class", {rnDeviceManager, {wine12}, {}},
+        {"Windows under Wine: no Ports class", {rnDeviceManager, {wine12}, {}, ""},
          Outside + "COM12 = \\\\?\\unix/dev/pts/4.\nIm Ger\xE4te-Manager (Anschl\xFCsse, Eigenschaften, "
                    "Anschlusseinstellungen, Erweitert) l\xE4sst sich eine COM-Nummer von 1 bis 8 w\xE4hlen."},
     };

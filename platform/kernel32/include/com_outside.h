@@ -22,6 +22,7 @@ struct OutsideDevice {
 struct OutsideDevices {
     std::vector<OutsideDevice> devices;  // by COM number; those without one last
     std::vector<unsigned> freeNumbers;   // of COM1..COM8, those with no port behind them
+    std::string winePrefix;              // WINEPREFIX as this process has it; empty when unset
 };
 
 // For this process's Wine prefix, /dev and /sys.
