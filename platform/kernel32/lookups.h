@@ -5,7 +5,10 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -21,9 +24,17 @@ class Lookups {
 public:
     // Long enough for any file system that answers, even on a busy machine;
     // short enough that eight ports that each stall still end a sweep in 2 s.
+    // Counted in time the lookup had: a thread that waits for a processor
+    // (a niced program on a busy machine) is not waiting for a file system.
     static constexpr std::chrono::milliseconds Deadline{200};
+    // However little processor time it gets, no lookup is waited for longer.
+    static constexpr std::chrono::milliseconds Limit{2000};
 
     Lookups();
+
+    // A copy that shares this one's record of hanging lookups, made ready
+    // here so that threads of this process may copy and use it at once.
+    Lookups Shared() const;
 
     // Runs `lookup` and gives its answer, or nothing when it did not answer
     // within the deadline (or no thread was to be had). `key` names what is
@@ -47,9 +58,14 @@ private:
         std::condition_variable answered;
         std::optional<Result> result;
         bool done = false;
+        std::atomic<pid_t> thread{0};  // its thread, once it runs
     };
 
     std::shared_ptr<Hanging> HangingHere() const;
+    // How long the lookup on `thread` (0: not yet running) has had since it
+    // was started `elapsed` ago, not counting its waits for a processor;
+    // nothing while it waits for one right now.
+    static std::optional<std::chrono::nanoseconds> TimeHad(pid_t thread, std::chrono::nanoseconds elapsed);
     // Starts `body` on a detached thread that no signal is delivered to.
     static bool Start(std::function<void()> body);
 
@@ -66,7 +82,9 @@ std::optional<Result> Lookups::Ask(const std::string &key, std::function<Result(
             return std::nullopt;
     }
     auto call = std::make_shared<Call<Result>>();
+    const auto start = std::chrono::steady_clock::now();
     const bool started = Start([call, hanging, key, lookup = std::move(lookup)] {
+        call->thread = gettid();
         std::optional<Result> result;
         try {
             result.emplace(lookup());
@@ -85,7 +103,19 @@ std::optional<Result> Lookups::Ask(const std::string &key, std::function<Result(
     if (!started)
         return std::nullopt;
     std::unique_lock lock(call->mutex);
-    if (call->answered.wait_for(lock, Deadline, [&] { return call->done; }))
+    auto until = start + Deadline;
+    while (!call->answered.wait_until(lock, until, [&] { return call->done; })) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start >= Limit)
+            break;
+        const auto had = TimeHad(call->thread, now - start);
+        if (had && *had >= Deadline)
+            break;
+        // Waiting for a processor: look again soon.
+        constexpr std::chrono::milliseconds Soon{20};
+        until = now + (had ? std::max<std::chrono::nanoseconds>(Deadline - *had, Soon) : Soon);
+    }
+    if (call->done)
         return std::move(call->result);
     std::lock_guard hangingLock(hanging->mutex);
     // Answered meanwhile: the thread has already let go of the key.

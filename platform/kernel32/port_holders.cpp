@@ -48,7 +48,8 @@ unsigned ScanWorkers()
     return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
 }
 
-HolderIndex HolderIndex::Scan(pid_t self, const std::string &askedTarget, const MayBePort &mayBePort)
+HolderIndex HolderIndex::Scan(pid_t self, const std::string &askedTarget, const MayBePort &mayBePort,
+                              const Lookups &lookups)
 {
     Fd proc(open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!proc.Valid())
@@ -70,9 +71,10 @@ HolderIndex HolderIndex::Scan(pid_t self, const std::string &askedTarget, const 
         std::clamp<std::size_t>(pids.size() / PidsPerWorker, 1, ScanWorkers());
     std::vector<WorkerShare> shares(workers);
     std::atomic<std::size_t> next{0};
+    const Lookups shared = lookups.Shared();
     auto work = [&](WorkerShare &share) noexcept {
         try {
-            ProcessLook look(proc.Get(), index.askedTarget_, sizeCounts, mayBePort);
+            ProcessLook look(proc.Get(), index.askedTarget_, sizeCounts, mayBePort, shared);
             for (;;) {
                 const std::size_t first = next.fetch_add(PidsPerTake);
                 if (first >= pids.size())

@@ -27,8 +27,11 @@ class HolderIndex {
 public:
     HolderIndex() = default;
 
-    // Throws std::system_error when /proc cannot be read at all.
-    static HolderIndex Scan(pid_t self, const std::string &askedTarget, const MayBePort &mayBePort = {});
+    // Throws std::system_error when /proc cannot be read at all. `lookups`
+    // keeps what hangs from one scan to the next: a name that stalled is
+    // given up at once, not abandoned again by every scan.
+    static HolderIndex Scan(pid_t self, const std::string &askedTarget, const MayBePort &mayBePort = {},
+                            const Lookups &lookups = Lookups());
 
     // Whether the scan looked at descriptors whose link reads `target`.
     bool Covers(std::string_view target) const;

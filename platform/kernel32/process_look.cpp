@@ -145,9 +145,9 @@ bool ReadFlags(std::string_view fdinfo, unsigned &flags)
 }
 
 ProcessLook::ProcessLook(int procFd, std::string_view askedTarget, bool folderSizeCountsDescriptors,
-                         MayBePort mayBePort)
+                         MayBePort mayBePort, Lookups lookups)
     : procFd_(procFd), askedTarget_(askedTarget), sizeCounts_(folderSizeCountsDescriptors),
-      mayBePort_(std::move(mayBePort))
+      mayBePort_(std::move(mayBePort)), lookups_(std::move(lookups))
 {
 }
 

@@ -33,7 +33,7 @@ bool MayNameDevice(std::string_view link, std::string_view askedTarget);
 class ProcessLook {
 public:
     ProcessLook(int procFd, std::string_view askedTarget, bool folderSizeCountsDescriptors,
-                MayBePort mayBePort);
+                MayBePort mayBePort, Lookups lookups);
 
     // Adds every character device that process `pid` holds to `found`: through
     // its own descriptor table, the tables of threads that have one of their

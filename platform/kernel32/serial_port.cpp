@@ -164,7 +164,7 @@ SerialPorts::SerialPorts(MachineView view)
                        mayBePort = [terminals = std::move(*terminals)](dev_t device) {
                            return device == ControllingTerminalDevice || IsSerialTerminal(device, terminals);
                        };
-                   return HolderIndex::Scan(self, target, mayBePort);
+                   return HolderIndex::Scan(self, target, mayBePort, lookups);
                })
 {
 }

@@ -1,6 +1,7 @@
 // The look at /proc for other holders of a port: nobody missed, no flag taken
 // over, nothing opened that was not judged, no hang, one scan serving a sweep.
 #include "com_outcome.h"
+#include "lookups.h"
 #include "port_holders.h"
 #include "process_look.h"
 #include "pseudo_terminal.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 using namespace testsupport;
@@ -60,6 +63,26 @@ protected:
 };
 
 void NoteChild(int) {}
+
+// Neither gone nor ended and waiting to be reaped.
+bool StillRunning(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
+           line[close + 2] != 'X';
+}
+
+int ThreadsOfThisProcess()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return -1;
+}
 
 TEST_F(Holders, EveryKindOfHolderMakesThePortRedInEverySweep)
 {
@@ -185,6 +208,8 @@ TEST_F(Holders, AHolderBehindThousandsOfDescriptorsIsSeenWhileItIsStoppedAndCont
     stopper.join();
     kill(holder.Pid(), SIGCONT);
     sigaction(SIGCHLD, &previous, nullptr);
+    // A holder that ended meanwhile leaves the port free: then a green is right.
+    ASSERT_TRUE(StillRunning(holder.Pid())) << "the holder ended during the probes (" << green << " green)";
     EXPECT_EQ(green, 0) << "the held port showed free in " << green << " of 300 probes";
 }
 
@@ -208,6 +233,73 @@ TEST_F(Holders, AStalledFileSystemUnderDevNeitherStallsTheSweepNorFoolsIt)
     EXPECT_NE(status, 1) << "the free port was not claimed";
     EXPECT_NE(status, 2) << "the port held through the stalled file system was not seen";
     EXPECT_EQ(status, 0);
+}
+
+// A lookup that hangs is abandoned once; later sweeps do not pile up
+// threads of their own behind the same stalled name. While the holder is
+// stopped no scan on the machine is complete, so holder tests run at the
+// same time (ctest -j) see LookFailed.
+TEST_F(Holders, ARingFileOnAStalledFileSystemLeavesOneLookupHangingNotOnePerSweep)
+{
+    StalledFsHolder holder(second.SlavePath(), true);
+    if (!holder.Holding())
+        GTEST_SKIP() << "no FUSE file system or io_uring ring here (needs root, /dev/fuse and io_uring)";
+    holder.Stall();
+    const int status = RunInChildWithin([&] {
+        kernel32::SerialPorts ports;
+        int afterFirst = 0;
+        for (int sweep = 0; sweep < 20; ++sweep) {
+            if (ports.Claim(Com(1)) || ports.LastClaim(Com(1))->reason != ClaimReason::LookFailed)
+                return 1;
+            if (sweep == 0)
+                afterFirst = ThreadsOfThisProcess();
+        }
+        // A lookup thread may still be on its way out.
+        return ThreadsOfThisProcess() > afterFirst + 2 ? 2 : 0;
+    }, 60s);
+    EXPECT_NE(status, -1) << "the sweeps hung on the stalled file system";
+    EXPECT_NE(status, 1) << "a port was called free while a ring's file could not be judged";
+    EXPECT_NE(status, 2) << "every sweep left another thread hanging";
+    EXPECT_EQ(status, 0);
+}
+
+// Time a lookup spends waiting for a processor is no time it had: on a
+// core that others keep busy, with a small share of it (a niced program), a
+// lookup that answers is never given up.
+TEST(StalledLookups, ALookupThatWaitsOnlyForAProcessorIsNeverGivenUp)
+{
+    const int status = RunInChildWithin([] {
+        cpu_set_t allowed, one;
+        CPU_ZERO(&one);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+            return 2;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        if (sched_setaffinity(0, sizeof one, &one) != 0)
+            return 2;
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> busy;
+        for (int i = 0; i < 4; ++i)
+            busy.emplace_back([&stop] {
+                while (!stop)
+                    ;
+            });
+        // This thread, and the lookup threads it starts, at the least share.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+        const kernel32::Lookups lookups;
+        int answered = 0;
+        for (int i = 0; i < 5; ++i)
+            answered += lookups.Ask<int>("lookup " + std::to_string(i), [] { return 1; }).value_or(0);
+        stop = true;
+        for (std::thread &thread : busy)
+            thread.join();
+        return answered == 5 ? 0 : 1;
+    }, 120s);
+    EXPECT_NE(status, 2) << "could not keep to one processor";
+    EXPECT_EQ(status, 0) << "a lookup that only waited for a processor was given up";
 }
 
 TEST(StalledLookups, AFileSystemThatStopsAnsweringMakesOnlyItsPortsRedAndTheSweepEnds)

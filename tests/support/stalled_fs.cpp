@@ -89,11 +89,17 @@ int ServeAndOpen(fuse *&filesystem)
 
 }  // namespace
 
-StalledFsHolder::StalledFsHolder(const std::string &path)
+StalledFsHolder::StalledFsHolder(const std::string &path, bool nodeInRing)
     : child_([&](int report, int release) {
           fuse *filesystem = nullptr;
-          HolderChild::Report(report, open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0 &&
-                                          ServeAndOpen(filesystem) >= 0);
+          const bool port = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0;
+          const int node = ServeAndOpen(filesystem);
+          bool holding = port && node >= 0;
+          if (holding && nodeInRing) {
+              close(node);
+              holding = HoldInRing("/dev/ttyFUSE/node", RingHold::Registered) >= 0;
+          }
+          HolderChild::Report(report, holding);
           HolderChild::AwaitRelease(release);
           _exit(0);  // the mount goes with the namespace's last process
       })

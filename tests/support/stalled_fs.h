@@ -16,10 +16,12 @@ namespace testsupport {
 // /dev/null (a pseudo-terminal opens only through its own devpts node). The
 // node's attributes are never cached, so that whoever asks the file system
 // about it waits for the server. Stall() stops the process (server and
-// holder), Resume() lets it go on; it ends when destroyed.
+// holder), Resume() lets it go on; it ends when destroyed. With `nodeInRing`
+// the node is held only as a registered file of an io_uring ring, whose
+// listing names it: a scan must look it up by name.
 class StalledFsHolder {
 public:
-    explicit StalledFsHolder(const std::string &path);
+    explicit StalledFsHolder(const std::string &path, bool nodeInRing = false);
     ~StalledFsHolder();
     StalledFsHolder(const StalledFsHolder &) = delete;
     StalledFsHolder &operator=(const StalledFsHolder &) = delete;
