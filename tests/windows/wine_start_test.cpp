@@ -1,8 +1,10 @@
 // Portlotse.exe started as a shortcut or `start` starts it, under Wine, seen
 // from outside as a user sees it: minimised, only the taskbar's entry shows,
 // no form; restored, the form stands where a normal start puts it, with the
-// focus a normal start gives, and Enter sweeps. Minimised from its form and
-// restored, it comes back as it was. COM1 and COM2 are free
+// focus a normal start gives, and Enter sweeps. Minimised from its form, by
+// another program or Alt+Tab, again and again, it comes back as it was; the
+// keyboard's Enter reaches it after other programs' windows came and went.
+// COM1 and COM2 are free
 // pseudo-terminals, COM3 to COM8 links to a folder (scripts/test-windows).
 // wine_start_tests [GTEST FLAGS] PORTLOTSE_EXE
 #include <gtest/gtest.h>
@@ -236,14 +238,15 @@ const Restore Restores[] = {
     {"ShowWindow(SW_RESTORE) from another program", [](HWND application) { ShowWindowAsync(application, SW_RESTORE); }},
 };
 
-struct MinimisedStart {
+// A start's show command, named.
+struct Start {
     WORD show;
     const char *name;
 
-    friend void PrintTo(const MinimisedStart &start, std::ostream *out) { *out << start.name; }
+    friend void PrintTo(const Start &start, std::ostream *out) { *out << start.name; }
 };
 
-class StartedMinimised : public ::testing::TestWithParam<MinimisedStart> {};
+class StartedMinimised : public ::testing::TestWithParam<Start> {};
 
 TEST_P(StartedMinimised, ShowsOnlyTheTaskbarEntryUntilRestoredThenTheFormAsANormalStartDoes)
 {
@@ -272,8 +275,8 @@ TEST_P(StartedMinimised, ShowsOnlyTheTaskbarEntryUntilRestoredThenTheFormAsANorm
 }
 
 INSTANTIATE_TEST_SUITE_P(ShowCommands, StartedMinimised,
-                         ::testing::Values(MinimisedStart{SW_SHOWMINNOACTIVE, "SW_SHOWMINNOACTIVE"},
-                                           MinimisedStart{SW_SHOWMINIMIZED, "SW_SHOWMINIMIZED"}),
+                         ::testing::Values(Start{SW_SHOWMINNOACTIVE, "SW_SHOWMINNOACTIVE"},
+                                           Start{SW_SHOWMINIMIZED, "SW_SHOWMINIMIZED"}),
                          [](const auto &start) { return std::string(start.param.name); });
 
 TEST(StartedNormally, MinimisedFromItsFormItHidesTheFormAndRestoredBringsItBackAsItWas)
@@ -301,6 +304,124 @@ TEST(StartedNormally, MinimisedFromItsFormItHidesTheFormAndRestoredBringsItBackA
         EXPECT_TRUE(SamePlace(restored.place, before.place)) << "restored: " << restored << "; before: " << before;
         EXPECT_EQ(restored.focus, before.focus);
     }
+}
+
+
+// The keyboard itself: the key goes to the window that is active.
+void Type(WORD key)
+{
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = key;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+struct Cycle {
+    const char *how;
+    void (*minimise)(const Program &);
+    void (*restore)(const Program &);
+};
+
+const Cycle Cycles[] = {
+    {"the form's button, the taskbar entry",
+     [](const Program &p) { PostMessageW(p.Form(), WM_SYSCOMMAND, SC_MINIMIZE, 0); },
+     [](const Program &p) { PostMessageW(p.Application(), WM_SYSCOMMAND, SC_RESTORE, 0); }},
+    {"another program's ShowWindow on the taskbar entry, both ways",
+     [](const Program &p) { ShowWindowAsync(p.Application(), SW_MINIMIZE); },
+     [](const Program &p) { ShowWindowAsync(p.Application(), SW_RESTORE); }},
+    {"the form's button, Alt+Tab", [](const Program &p) { PostMessageW(p.Form(), WM_SYSCOMMAND, SC_MINIMIZE, 0); },
+     [](const Program &p) { SwitchToThisWindow(p.Application(), TRUE); }},
+    // A program that minimises every window it finds reaches the form itself.
+    {"another program's ShowWindow on the form, the taskbar entry",
+     [](const Program &p) { ShowWindowAsync(p.Form(), SW_MINIMIZE); },
+     [](const Program &p) { PostMessageW(p.Application(), WM_SYSCOMMAND, SC_RESTORE, 0); }},
+};
+
+class MinimisedAgainAndAgain : public ::testing::TestWithParam<Start> {};
+
+TEST_P(MinimisedAgainAndAgain, EachTimeTheFormGoesWithTheTaskbarEntryAndComesBackAsItWasThenEnterSweeps)
+{
+    Program program(GetParam().show);
+    ASSERT_TRUE(program.Running());
+    if (IsIconic(program.Application()))
+        PostMessageW(program.Application(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_TRUE(program.ShownAndFocused()) << program.Now();
+    program.Settle();
+    const Seen first = program.Now();
+    const bool maximised = IsZoomed(program.Form()) != 0;
+    for (int round = 1; round <= 2; ++round)
+        for (const Cycle &cycle : Cycles) {
+            SCOPED_TRACE(std::string(cycle.how) + ", round " + std::to_string(round));
+            cycle.minimise(program);
+            EXPECT_TRUE(Poll([&] { return IsIconic(program.Application()) != 0; }))
+                << "the taskbar entry did not minimise";
+            program.Settle();
+            EXPECT_FALSE(program.Now().shown) << "the form shows while minimised: " << program.Now();
+
+            cycle.restore(program);
+            EXPECT_TRUE(program.ShownAndFocused()) << "not restored: " << program.Now();
+            program.Settle();
+            const Seen restored = program.Now();
+            EXPECT_TRUE(SamePlace(restored.place, first.place)) << "restored: " << restored << "; first: " << first;
+            EXPECT_EQ(restored.focus, first.focus);
+            EXPECT_EQ(IsZoomed(program.Form()) != 0, maximised);
+            EXPECT_EQ(GetForegroundWindow(), program.Form()) << "the form is not the active window";
+        }
+    Type(VK_RETURN);
+    EXPECT_TRUE(Poll([&] { return program.Fields() == Swept; })) << "Enter did not sweep";
+}
+
+// Maximised, only in Wine's virtual desktop: on the bare display, without a
+// window manager, Wine's X11 driver gives the first maximised form shown
+// again its normal size at its maximised place (wine_start_minimised runs
+// with -*maximised).
+INSTANTIATE_TEST_SUITE_P(Starts, MinimisedAgainAndAgain,
+                         ::testing::Values(Start{SW_SHOWNORMAL, "normal"}, Start{SW_SHOWMAXIMIZED, "maximised"},
+                                           Start{SW_SHOWMINNOACTIVE, "minimised"}),
+                         [](const auto &start) { return std::string(start.param.name); });
+
+// Another program's window comes and goes; the keyboard's Enter then
+// reaches Portlotse again.
+TEST(OtherPrograms, AMessageBoxAndNotepadComeAndGoThenEnterSweeps)
+{
+    Program program(SW_SHOWNORMAL);
+    ASSERT_TRUE(program.Running());
+    const Seen before = program.Now();
+
+    // A message box of another program, closed with Enter.
+    HANDLE box = CreateThread(
+        nullptr, 0, [](LPVOID) -> DWORD { return static_cast<DWORD>(MessageBoxW(nullptr, L"Hinweis", L"Fremd", MB_OK)); },
+        nullptr, 0, nullptr);
+    ASSERT_TRUE(box);
+    HWND boxWindow = nullptr;
+    ASSERT_TRUE(Poll([&] { return (boxWindow = FindWindowW(nullptr, L"Fremd")) != nullptr; })) << "no message box";
+    ASSERT_TRUE(Poll([&] { return GetForegroundWindow() == boxWindow; })) << "the message box is not active";
+    Type(VK_RETURN);
+    EXPECT_EQ(WaitForSingleObject(box, Deadline), WAIT_OBJECT_0) << "Enter did not close the message box";
+    CloseHandle(box);
+    EXPECT_TRUE(Poll([&] { return GetForegroundWindow() == program.Form() && program.Now().focus == before.focus; }))
+        << "after the message box: " << program.Now();
+
+    // Notepad, started and closed.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION notepad{};
+    wchar_t command[] = L"notepad.exe";
+    ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &notepad));
+    WaitForInputIdle(notepad.hProcess, Deadline);
+    HWND pad = nullptr;
+    EXPECT_TRUE(Poll([&] { return (pad = FindWindowW(L"Notepad", nullptr)) && GetForegroundWindow() == pad; }))
+        << "Notepad is not active";
+    PostMessageW(pad, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(notepad.hProcess, Deadline), WAIT_OBJECT_0) << "Notepad did not end";
+    CloseHandle(notepad.hThread);
+    CloseHandle(notepad.hProcess);
+    EXPECT_TRUE(Poll([&] { return GetForegroundWindow() == program.Form() && program.Now().focus == before.focus; }))
+        << "after Notepad: " << program.Now();
+
+    Type(VK_RETURN);
+    EXPECT_TRUE(Poll([&] { return program.Fields() == Swept; })) << "Enter did not sweep";
 }
 
 }  // namespace

@@ -205,7 +205,14 @@ LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
             return;
         switch (message) {
         case WM_SIZE:
-            ArrangeForm(*form);
+            // The main form minimised on its own (another program's
+            // ShowWindow): the application minimises instead, and takes it along.
+            if (wParam == SIZE_MINIMIZED && Application->MainForm() == form) {
+                if (HWND owner = GetWindow(wnd, GW_OWNER); owner && !IsIconic(owner))
+                    ShowWindow(owner, SW_MINIMIZE);
+            } else {
+                ArrangeForm(*form);
+            }
             handled = true;
             break;
         case WM_HSCROLL:

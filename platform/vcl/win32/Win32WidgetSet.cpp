@@ -250,7 +250,10 @@ void TWin32WidgetSet::ApplicationResized(bool Minimised)
         ShowWindow(form, SW_HIDE);
         return;
     }
-    if (!IsWindowVisible(form))
+    // A form minimised on its own comes back as it was before, normal or maximised.
+    if (IsIconic(form))
+        ShowWindow(form, SW_RESTORE);
+    else if (!IsWindowVisible(form))
         ShowWindow(form, SW_SHOW);
     if (GetFocus() == FApplication)
         FocusMainForm();
