@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -188,9 +189,13 @@ public:
     bool CopyNode(const std::string &name, const std::string &original);
     // An empty regular file: enough where only existence counts.
     void Touch(const std::string &name);
+    // A link `name` to a pseudo-terminal the folder keeps open: a serial
+    // device that needs no root.
+    std::filesystem::path Terminal(const std::string &name);
 
 private:
     std::filesystem::path root_;
+    std::vector<std::unique_ptr<PseudoTerminal>> terminals_;
 };
 
 // How many descriptors of this process point at `path`.
