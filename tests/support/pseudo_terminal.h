@@ -176,7 +176,8 @@ private:
 
 // A folder of device nodes the test lays out: copies (same device numbers)
 // of system devices, so that opens of them are seen only through this
-// folder. Needs root; Made() is false otherwise.
+// folder (CopyNode needs root and is false otherwise), and links to
+// pseudo-terminals standing in for serial devices.
 class DeviceFolder {
 public:
     DeviceFolder();
