@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,7 @@ public:
     // /dev/ttyS<index> with a UART behind it or without.
     void Uart(unsigned index, bool hardware)
     {
-        sys_.Uart(Node("ttyS" + std::to_string(index)), index, hardware ? 4 : 0);
+        sys_.Uart(devices_.Terminal("ttyS" + std::to_string(index)), index, hardware ? 4 : 0);
     }
     // The 32 ttyS nodes of a stock kernel; those in `withUart` have hardware.
     void StockUarts(std::initializer_list<unsigned> withUart)
@@ -40,26 +39,17 @@ public:
     void Adapter(const std::string &name)
     {
         const std::string device = std::string(UsbHub) + "/1-" + std::to_string(++adapters_);
-        sys_.UsbTty(Node(name), device, name, "0403", "6001");
+        sys_.UsbTty(devices_.Terminal(name), device, name, "0403", "6001");
     }
     // A node left behind: sysfs knows no tty of its number.
-    void Stale(const std::string &name) { Node(name); }
+    void Stale(const std::string &name) { devices_.Terminal(name); }
 
     fs::path Devices() const { return devices_.Root(); }
     fs::path CharDevices() const { return sys_.CharDevices(); }
 
 private:
-    fs::path Node(const std::string &name)
-    {
-        ptys_.push_back(std::make_unique<PseudoTerminal>());
-        const fs::path node = devices_.Root() / name;
-        fs::create_symlink(ptys_.back()->SlavePath(), node);
-        return node;
-    }
-
     DeviceFolder devices_;
     FakeSysfs sys_;
-    std::vector<std::unique_ptr<PseudoTerminal>> ptys_;
     unsigned adapters_ = 0;
 };
 

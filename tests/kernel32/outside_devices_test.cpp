@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,21 +23,14 @@ namespace {
 class Machine {
 public:
     Machine() { fs::create_directories(devices_.Root() / "serial/by-id"); }
-    fs::path Node(const std::string &name)
-    {
-        ptys_.push_back(std::make_unique<PseudoTerminal>());
-        const fs::path node = devices_.Root() / name;
-        fs::create_symlink(ptys_.back()->SlavePath(), node);
-        return node;
-    }
     void Uarts(unsigned count, unsigned withHardware)
     {
         for (unsigned i = 0; i < count; ++i)
-            sys.Uart(Node("ttyS" + std::to_string(i)), i, i < withHardware ? 4 : 0);
+            sys.Uart(devices_.Terminal("ttyS" + std::to_string(i)), i, i < withHardware ? 4 : 0);
     }
     fs::path Adapter()
     {
-        const fs::path node = Node("ttyUSB0");
+        const fs::path node = devices_.Terminal("ttyUSB0");
         sys.UsbTty(node, "pci0000:00/0000:00:14.0/usb1/1-2", "ttyUSB0", "0403", "6001");
         sys.Write(sys.Devices() / "pci0000:00/0000:00:14.0/usb1/1-2/product", "FT232R USB UART");
         fs::create_symlink("../../ttyUSB0", devices_.Root() / "serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0");
@@ -51,7 +43,6 @@ public:
 
 private:
     DeviceFolder devices_;
-    std::vector<std::unique_ptr<PseudoTerminal>> ptys_;
 };
 
 std::string Real(const fs::path &node) { return fs::canonical(node).string(); }

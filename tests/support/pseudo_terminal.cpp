@@ -453,6 +453,14 @@ void DeviceFolder::Touch(const std::string &name)
     std::ofstream((root_ / name).string());
 }
 
+std::filesystem::path DeviceFolder::Terminal(const std::string &name)
+{
+    terminals_.push_back(std::make_unique<PseudoTerminal>());
+    const std::filesystem::path node = root_ / name;
+    std::filesystem::create_symlink(terminals_.back()->SlavePath(), node);
+    return node;
+}
+
 namespace {
 template <class Visit>
 void ForEachDescriptor(Visit visit)

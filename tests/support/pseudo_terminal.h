@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -175,7 +176,8 @@ private:
 
 // A folder of device nodes the test lays out: copies (same device numbers)
 // of system devices, so that opens of them are seen only through this
-// folder. Needs root; Made() is false otherwise.
+// folder (CopyNode needs root and is false otherwise), and links to
+// pseudo-terminals standing in for serial devices.
 class DeviceFolder {
 public:
     DeviceFolder();
@@ -188,9 +190,13 @@ public:
     bool CopyNode(const std::string &name, const std::string &original);
     // An empty regular file: enough where only existence counts.
     void Touch(const std::string &name);
+    // A link `name` to a pseudo-terminal the folder keeps open: a serial
+    // device that needs no root.
+    std::filesystem::path Terminal(const std::string &name);
 
 private:
     std::filesystem::path root_;
+    std::vector<std::unique_ptr<PseudoTerminal>> terminals_;
 };
 
 // How many descriptors of this process point at `path`.
