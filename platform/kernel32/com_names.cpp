@@ -160,10 +160,9 @@ std::set<unsigned> RegistryPortNumbers(const std::filesystem::path &prefix)
     return PortsSection(in);
 }
 
-std::vector<unsigned> NextStartNumbers(const std::filesystem::path &prefix,
+std::vector<unsigned> NextStartNumbers(const std::set<unsigned> &taken,
                                        const std::vector<std::filesystem::path> &order)
 {
-    const std::set<unsigned> taken = RegistryPortNumbers(prefix);
     std::vector<unsigned> numbers;
     unsigned next = 1;
     for (std::size_t i = 0; i < order.size(); ++i) {

@@ -46,9 +46,9 @@ std::vector<std::filesystem::path> WineOrder(const std::filesystem::path &device
 std::set<unsigned> RegistryPortNumbers(const std::filesystem::path &prefix);
 
 // The number each node of WineOrder(devices) gets at Wine's next start:
-// the numbers of RegistryPortNumbers(prefix) are taken, the nodes take the
+// the numbers `taken` (RegistryPortNumbers) are skipped, the nodes take the
 // others in turn. 0 for a node beyond COM256.
-std::vector<unsigned> NextStartNumbers(const std::filesystem::path &prefix,
+std::vector<unsigned> NextStartNumbers(const std::set<unsigned> &taken,
                                        const std::vector<std::filesystem::path> &order);
 
 // The path that stands for COMn, found without opening anything:
