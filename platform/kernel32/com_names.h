@@ -1,6 +1,8 @@
 // Where a Windows COM port name points on Linux.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -31,6 +33,13 @@ struct ComTarget {
 // (PORT_UNKNOWN). Stock kernels make /dev/ttyS0 .. ttyS31 with most of them
 // empty. When `charDevices` cannot be read at all, every node counts.
 bool CanBeAPort(const std::filesystem::path &node, const std::filesystem::path &charDevices);
+
+// The folder sysfs keeps for the tty of a device number: <major>:<minor>
+// in `charDevices`.
+std::filesystem::path TtyFolderOf(dev_t device, const std::filesystem::path &charDevices);
+
+// True when a tty's sysfs folder reads UART type 0 (PORT_UNKNOWN).
+bool UartTypeUnknown(const std::filesystem::path &tty);
 
 // True when sysfs tells that no UART sits behind the node: its type reads 0.
 bool KnownWithoutHardware(const std::filesystem::path &node, const std::filesystem::path &charDevices);
