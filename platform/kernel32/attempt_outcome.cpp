@@ -35,13 +35,16 @@ std::optional<gid_t> MissingGroup(const ClaimNote &note)
 
 ComOutcome OutcomeOf(ComSource source, const ClaimNote &note)
 {
+    // Why the dosdevices entry itself could not be seen: 0 when it could,
+    // or when the name came from our own numbering.
+    const int nameError = source == ComSource::DosDevices ? note.nameError : 0;
     switch (note.reason) {
     case ClaimReason::Claimed:
         return ComOutcome::Opened;
     case ClaimReason::Missing:
         // A dosdevices entry that is not there at all is no entry; one whose
         // link leads nowhere names a device that is missing.
-        if (source == ComSource::DosDevices && note.nameError != 0)
+        if (nameError != 0)
             return ComOutcome::NoEntry;
         return ComOutcome::Missing;
     case ClaimReason::NotSerialTerminal:
@@ -55,7 +58,7 @@ ComOutcome OutcomeOf(ComSource source, const ClaimNote &note)
     case ClaimReason::NotPermitted:
         // Refused before the name itself could be seen: the folder of COM
         // names may not be searched, whatever it holds.
-        if (source == ComSource::DosDevices && (note.nameError == EACCES || note.nameError == EPERM))
+        if (nameError == EACCES || nameError == EPERM)
             return ComOutcome::NoPrefix;
         return ComOutcome::NoAccess;
     case ClaimReason::LookFailed:

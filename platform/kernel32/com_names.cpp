@@ -93,30 +93,30 @@ std::set<unsigned> PortsSection(std::istream &in)
     return numbers;
 }
 
-}  // namespace
-
-namespace {
-
-// The folder sysfs keeps for the tty of a node's device number.
+// The sysfs folder of a character node's tty, where sysfs has one.
 std::optional<std::filesystem::path> TtyFolder(const struct stat &node, const std::filesystem::path &charDevices)
 {
     if (!S_ISCHR(node.st_mode))
         return std::nullopt;
-    std::filesystem::path tty =
-        charDevices / (std::to_string(major(node.st_rdev)) + ":" + std::to_string(minor(node.st_rdev)));
+    std::filesystem::path tty = TtyFolderOf(node.st_rdev, charDevices);
     if (!IsFolder(tty))
         return std::nullopt;
     return tty;
 }
 
-bool TypeIsUnknown(const std::filesystem::path &tty)
+}  // namespace
+
+std::filesystem::path TtyFolderOf(dev_t device, const std::filesystem::path &charDevices)
+{
+    return charDevices / (std::to_string(major(device)) + ":" + std::to_string(minor(device)));
+}
+
+bool UartTypeUnknown(const std::filesystem::path &tty)
 {
     std::ifstream type(tty / "type");
     int value = -1;
     return type >> value && value == 0;
 }
-
-}  // namespace
 
 bool CanBeAPort(const std::filesystem::path &node, const std::filesystem::path &charDevices)
 {
@@ -126,7 +126,7 @@ bool CanBeAPort(const std::filesystem::path &node, const std::filesystem::path &
     if (!IsFolder(charDevices))
         return true;
     const auto tty = TtyFolder(st, charDevices);
-    return tty && !TypeIsUnknown(*tty);
+    return tty && !UartTypeUnknown(*tty);
 }
 
 bool KnownWithoutHardware(const std::filesystem::path &node, const std::filesystem::path &charDevices)
@@ -135,7 +135,7 @@ bool KnownWithoutHardware(const std::filesystem::path &node, const std::filesyst
     if (stat(node.c_str(), &st) != 0)
         return false;
     const auto tty = TtyFolder(st, charDevices);
-    return tty && TypeIsUnknown(*tty);
+    return tty && UartTypeUnknown(*tty);
 }
 
 std::vector<std::filesystem::path> WineOrder(const std::filesystem::path &devices)
@@ -160,10 +160,9 @@ std::set<unsigned> RegistryPortNumbers(const std::filesystem::path &prefix)
     return PortsSection(in);
 }
 
-std::vector<unsigned> NextStartNumbers(const std::filesystem::path &prefix,
+std::vector<unsigned> NextStartNumbers(const std::set<unsigned> &taken,
                                        const std::vector<std::filesystem::path> &order)
 {
-    const std::set<unsigned> taken = RegistryPortNumbers(prefix);
     std::vector<unsigned> numbers;
     unsigned next = 1;
     for (std::size_t i = 0; i < order.size(); ++i) {

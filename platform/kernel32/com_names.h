@@ -1,6 +1,8 @@
 // Where a Windows COM port name points on Linux.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -32,6 +34,13 @@ struct ComTarget {
 // empty. When `charDevices` cannot be read at all, every node counts.
 bool CanBeAPort(const std::filesystem::path &node, const std::filesystem::path &charDevices);
 
+// The folder sysfs keeps for the tty of a device number: <major>:<minor>
+// in `charDevices`.
+std::filesystem::path TtyFolderOf(dev_t device, const std::filesystem::path &charDevices);
+
+// True when a tty's sysfs folder reads UART type 0 (PORT_UNKNOWN).
+bool UartTypeUnknown(const std::filesystem::path &tty);
+
 // True when sysfs tells that no UART sits behind the node: its type reads 0.
 bool KnownWithoutHardware(const std::filesystem::path &node, const std::filesystem::path &charDevices);
 
@@ -46,9 +55,9 @@ std::vector<std::filesystem::path> WineOrder(const std::filesystem::path &device
 std::set<unsigned> RegistryPortNumbers(const std::filesystem::path &prefix);
 
 // The number each node of WineOrder(devices) gets at Wine's next start:
-// the numbers of RegistryPortNumbers(prefix) are taken, the nodes take the
+// the numbers `taken` (RegistryPortNumbers) are skipped, the nodes take the
 // others in turn. 0 for a node beyond COM256.
-std::vector<unsigned> NextStartNumbers(const std::filesystem::path &prefix,
+std::vector<unsigned> NextStartNumbers(const std::set<unsigned> &taken,
                                        const std::vector<std::filesystem::path> &order);
 
 // The path that stands for COMn, found without opening anything:

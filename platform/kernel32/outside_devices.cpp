@@ -97,8 +97,9 @@ void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView 
         if (number > LastSwept && look.IsPort(look.DosDevice(number)))
             found.devices.push_back(look.Port(number, look.DosDevice(number)));
 
+    const std::set<unsigned> reserved = RegistryPortNumbers(prefix);
     const std::vector<fs::path> order = WineOrder(view.devices);
-    const std::vector<unsigned> next = NextStartNumbers(prefix, order);
+    const std::vector<unsigned> next = NextStartNumbers(reserved, order);
     for (std::size_t i = 0; i < order.size(); ++i) {
         const auto device = DeviceAt(order[i]);
         if (!device || linked.count(*device) || !CanBeAPort(order[i], view.charDevices) || !look.IsPort(order[i]))
@@ -109,7 +110,6 @@ void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView 
     }
     // A number the Ports key names is kept for its device, even while that
     // adapter is unplugged and its link leads nowhere.
-    const std::set<unsigned> reserved = RegistryPortNumbers(prefix);
     for (unsigned number = 1; number <= LastSwept; ++number)
         if (!reserved.count(number) && !look.IsPort(look.DosDevice(number)))
             found.freeNumbers.push_back(number);

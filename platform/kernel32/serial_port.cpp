@@ -236,15 +236,9 @@ public:
     // 1. A ttyS node whose UART type in sysfs is 0 has no hardware.
     std::optional<ClaimReason> HasHardwareInSysfs()
     {
-        const std::filesystem::path type = ports_.view_.charDevices /
-                                           (std::to_string(major(note_.device)) + ":" +
-                                            std::to_string(minor(note_.device))) /
-                                           "type";
-        const auto withoutHardware = ports_.lookups_.Ask<bool>(type.string(), [type] {
-            std::ifstream in(type);
-            int value = -1;
-            return in >> value && value == PORT_UNKNOWN;
-        });
+        const std::filesystem::path tty = TtyFolderOf(note_.device, ports_.view_.charDevices);
+        const auto withoutHardware =
+            ports_.lookups_.Ask<bool>((tty / "type").string(), [tty] { return UartTypeUnknown(tty); });
         if (!withoutHardware)
             return ClaimReason::NoAnswer;
         return *withoutHardware ? std::optional(ClaimReason::NoHardware) : std::nullopt;

@@ -147,6 +147,6 @@ TEST(ComNumbering, WithAPrefixAnUnlinkedDeviceGetsWinesNextStartNumber)
         const auto order = kernel32::WineOrder(devices.Root());
         ASSERT_EQ(order.size(), c.uarts + 1);
         EXPECT_EQ(order.back(), devices.Root() / "ttyUSB0");
-        EXPECT_EQ(kernel32::NextStartNumbers(prefix.Root(), order).back(), c.adapter);
+        EXPECT_EQ(kernel32::NextStartNumbers(kernel32::RegistryPortNumbers(prefix.Root()), order).back(), c.adapter);
     }
 }
