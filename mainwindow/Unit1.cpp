@@ -52,8 +52,9 @@ void TForm1::Button1Click(TObject * /*Sender*/)
     NoteSweep(Available);
     for (BYTE Port = 1; Port <= 8; Port++)
         PortFields[Port - 1]->SetHint(PortHint(Port));
-    Button1->SetHint(SweepHint());
-    GroupBox3->SetHint(SweepHint());
+    const std::string Sweep = SweepHint();
+    Button1->SetHint(Sweep);
+    GroupBox3->SetHint(Sweep);
 }
 
 //---------------------------------------------------------------------------

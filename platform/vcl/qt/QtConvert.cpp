@@ -7,6 +7,11 @@
 #include <QPalette>
 #include <QStyle>
 
+TRect FromQRect(const QRect &Rect)
+{
+    return TRect{Rect.left(), Rect.top(), Rect.left() + Rect.width(), Rect.top() + Rect.height()};
+}
+
 QColor ToQColor(TColor Color)
 {
     auto value = static_cast<std::uint32_t>(Color);

@@ -55,7 +55,7 @@ public:
         const TRect placed = PlaceInWorkArea(
             TRect{designed.x(), designed.y(), designed.x() + frame.left() + client.width() + frame.right(),
                   designed.y() + frame.top() + client.height() + frame.bottom()},
-            TRect{work.left(), work.top(), work.left() + work.width(), work.top() + work.height()});
+            FromQRect(work));
         move(placed.Left, placed.Top);
         resize(placed.Width() - frame.left() - frame.right(), placed.Height() - frame.top() - frame.bottom());
     }

@@ -16,8 +16,7 @@ namespace {
 QString HintMarkup(const QString &Hint, const QWidget &Widget)
 {
     const QScreen *screen = Widget.screen();
-    const QRect work = screen ? screen->availableGeometry() : QRect();
-    const int room = HintWrapWidth(TRect{work.left(), work.top(), work.left() + work.width(), work.top() + work.height()});
+    const int room = HintWrapWidth(FromQRect(screen ? screen->availableGeometry() : QRect()));
     const bool fits = QFontMetrics(QToolTip::font()).horizontalAdvance(Hint) <= room;
     return QStringLiteral("<p style='white-space:%1'>").arg(fits ? "pre" : "pre-wrap") + Hint.toHtmlEscaped() +
            QStringLiteral("</p>");

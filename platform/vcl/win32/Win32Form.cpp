@@ -327,15 +327,7 @@ std::unique_ptr<TWin32Handle> CreateFormHandle(TForm &Form, HWND Owner)
     RECT frame{0, 0, Form.ClientWidth(), Form.ClientHeight()};
     AdjustWindowRectEx(&frame, FormStyle, FALSE, WS_EX_CONTROLPARENT);
     OffsetRect(&frame, Form.Left() - frame.left, Form.Top() - frame.top);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    RECT work{};
-    if (GetMonitorInfoW(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), &monitor))
-        work = monitor.rcWork;
-    else
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const TRect placed = PlaceInWorkArea(TRect{frame.left, frame.top, frame.right, frame.bottom},
-                                         TRect{work.left, work.top, work.right, work.bottom});
+    const TRect placed = PlaceInWorkArea(TRect{frame.left, frame.top, frame.right, frame.bottom}, WorkAreaAt(frame));
     HWND wnd = CreateWindowExW(WS_EX_CONTROLPARENT, FormClass, L"", FormStyle, placed.Left, placed.Top,
                                placed.Width(), placed.Height(), Owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!wnd)

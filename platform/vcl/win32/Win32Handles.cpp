@@ -92,6 +92,18 @@ void BindControl(HWND Wnd, TControl &Control)
     SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Control));
 }
 
+TRect WorkAreaAt(const RECT &Frame)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT work{};
+    if (GetMonitorInfoW(MonitorFromRect(&Frame, MONITOR_DEFAULTTONEAREST), &monitor))
+        work = monitor.rcWork;
+    else
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return TRect{work.left, work.top, work.right, work.bottom};
+}
+
 COLORREF ToColorRef(TColor Color)
 {
     auto value = static_cast<std::uint32_t>(Color);

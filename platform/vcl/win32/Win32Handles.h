@@ -62,6 +62,8 @@ TControl *ControlOf(HWND Wnd);
 void BindControl(HWND Wnd, TControl &Control);
 
 COLORREF ToColorRef(TColor Color);
+// The free area of the monitor `Frame` is on, or nearest to.
+TRect WorkAreaAt(const RECT &Frame);
 HFONT MakeFont(const TFont &Font);
 
 // Runs a window procedure's work: no C++ exception crosses into user32.

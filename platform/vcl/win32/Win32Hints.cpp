@@ -1,6 +1,6 @@
 #include "Win32Hints.h"
 
-#include "Controls.h"
+#include "Win32Handles.h"
 #include "Win32Text.h"
 
 #include <commctrl.h>
@@ -28,16 +28,9 @@ TTTOOLINFOW ToolOf(HWND Tool)
 // the free area of the monitor the form is on.
 int HintWidthOn(HWND Form)
 {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    RECT work{};
     RECT frame{};
     GetWindowRect(Form, &frame);
-    if (GetMonitorInfoW(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), &monitor))
-        work = monitor.rcWork;
-    else
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    return HintWrapWidth(TRect{work.left, work.top, work.right, work.bottom});
+    return HintWrapWidth(WorkAreaAt(frame));
 }
 
 // The form's tooltip window; with `Make`, made when it has none yet. The
