@@ -124,6 +124,15 @@ void TControl::SetHint(const AnsiString &Value)
     if (Value == FHint)
         return;
     FHint = Value;
+    FTooltipHint = AnsiString();
+    Changed(TWSChange::Hint);
+}
+
+void TControl::SetTooltipHint(const AnsiString &Value)
+{
+    if (Value == FTooltipHint)
+        return;
+    FTooltipHint = Value;
     Changed(TWSChange::Hint);
 }
 

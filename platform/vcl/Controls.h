@@ -58,6 +58,11 @@ public:
     // description; a control without a name of its own (an image) is called by it.
     const AnsiString &Hint() const { return FHint; }
     void SetHint(const AnsiString &Value);
+    // What a tooltip shows where the whole hint is more than a tooltip can
+    // hold: a shortened form of it, set after SetHint. Empty: the hint itself.
+    // Screen readers and copies always get the whole hint.
+    const AnsiString &TooltipHint() const { return FTooltipHint.IsEmpty() ? FHint : FTooltipHint; }
+    void SetTooltipHint(const AnsiString &Value);
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool Value);
     TAlign Align() const { return FAlign; }
@@ -108,6 +113,7 @@ private:
     bool FParentFont = true;
     AnsiString FText;
     AnsiString FHint;
+    AnsiString FTooltipHint;
     bool FShowHint = false;
     bool FVisible = true;
     TAlign FAlign = alNone;
