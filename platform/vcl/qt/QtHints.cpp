@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -27,7 +29,17 @@ QRect WorkArea(const QWidget &Widget)
 // keyboard, the control's copy offered where it has one.
 class TControlEvents : public QObject {
 public:
-    TControlEvents(QWidget *Widget, const TControl &Control) : QObject(Widget), FWidget(Widget), FControl(Control) {}
+    TControlEvents(QWidget *Widget, const TControl &Control) : QObject(Widget), FWidget(Widget), FControl(Control)
+    {
+        // As a hint comes for the pointer: after a rest, when the Tab that
+        // brought the focus is let go (a key hides a tooltip).
+        FFocusHint.setSingleShot(true);
+        FFocusHint.setInterval(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay));
+        QObject::connect(&FFocusHint, &QTimer::timeout, this, [this] {
+            if (FWidget->hasFocus() && !FWidget->toolTip().isEmpty())
+                QToolTip::showText(FWidget->mapToGlobal(FWidget->rect().center()), FWidget->toolTip(), FWidget);
+        });
+    }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
@@ -37,10 +49,13 @@ protected:
         switch (Event->type()) {
         case QEvent::FocusIn: {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
-            if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !FWidget->toolTip().isEmpty())
-                QToolTip::showText(FWidget->mapToGlobal(FWidget->rect().center()), FWidget->toolTip(), FWidget);
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                FFocusHint.start();
             return false;
         }
+        case QEvent::FocusOut:
+            FFocusHint.stop();
+            return false;
         case QEvent::ContextMenu:
             if (FControl.CopyText().IsEmpty() || Application->CopyCaption.IsEmpty())
                 return false;
@@ -74,6 +89,7 @@ private:
 
     QWidget *FWidget;
     const TControl &FControl;
+    QTimer FFocusHint;
 };
 
 // Qt keeps a tooltip on the screen, not off its taskbars and panels: one
