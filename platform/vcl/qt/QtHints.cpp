@@ -36,8 +36,13 @@ public:
         FFocusHint.setSingleShot(true);
         FFocusHint.setInterval(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay));
         QObject::connect(&FFocusHint, &QTimer::timeout, this, [this] {
-            if (FWidget->hasFocus() && !FWidget->toolTip().isEmpty())
-                QToolTip::showText(FWidget->mapToGlobal(FWidget->rect().center()), FWidget->toolTip(), FWidget);
+            if (!FWidget->hasFocus() || FWidget->toolTip().isEmpty())
+                return;
+            QToolTip::showText(FWidget->mapToGlobal(FWidget->rect().center()), FWidget->toolTip(), FWidget);
+            // Just below the control, where it covers nothing of it.
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->inherits("QTipLabel") && top->isVisible())
+                    top->move(FWidget->mapToGlobal(QPoint(0, FWidget->height() + 2)));
         });
     }
 
