@@ -92,6 +92,10 @@ std::string ReasonText(const TPortFacts &Facts)
         return "nicht sicher frei: nicht jedes Programm lie\xDF sich pr\xFC" "fen";
     case poNoAnswer:
         return "Pfad antwortet nicht";
+    case poLookIncomplete:
+        return "nicht gepr\xFC" "ft: die Liste der Terminal-Treiber lie\xDF sich nicht lesen";
+    case poNoResources:
+        return "nicht gepr\xFC" "ft: kein Thread oder Dateideskriptor frei";
     case poFailed:
         return "l\xE4sst sich nicht \xF6" "ffnen";
     case poOpened:
@@ -112,6 +116,8 @@ std::string DetailsLine(const std::string &Name, bool Available, const TPortFact
         Text += " (\xFC" "ber " + Facts.Via + ")";
     if (!Available)
         Text += Dash + ReasonText(Facts);
+    else if (Facts.OthersUnseen)
+        Text += Dash + "Programme anderer Benutzer wurden nicht gepr\xFC" "ft";
     std::string Adapter = AdapterText(Facts);
     if (!Adapter.empty() && Facts.Outcome != poNotAPort && Facts.Outcome != poMissing)
         Text += Dash + Adapter;

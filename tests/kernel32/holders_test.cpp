@@ -292,7 +292,7 @@ TEST(StalledLookups, ALookupThatWaitsOnlyForAProcessorIsNeverGivenUp)
         const kernel32::Lookups lookups;
         int answered = 0;
         for (int i = 0; i < 5; ++i)
-            answered += lookups.Ask<int>("lookup " + std::to_string(i), [] { return 1; }).value_or(0);
+            answered += lookups.Ask<int>("lookup " + std::to_string(i), [] { return 1; }) ? 1 : 0;
         stop = true;
         for (std::thread &thread : busy)
             thread.join();
