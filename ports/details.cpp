@@ -116,11 +116,12 @@ std::string DetailsLine(const std::string &Name, bool Available, const TPortFact
         Text += " (\xFC" "ber " + Facts.Via + ")";
     if (!Available)
         Text += Dash + ReasonText(Facts);
-    else if (Facts.OthersUnseen)
-        Text += Dash + "Programme anderer Benutzer wurden nicht gepr\xFC" "ft";
     std::string Adapter = AdapterText(Facts);
     if (!Adapter.empty() && Facts.Outcome != poNotAPort && Facts.Outcome != poMissing)
         Text += Dash + Adapter;
+    // Green, but only as far as the look could see.
+    if (Available && Facts.OthersUnseen)
+        Text += Dash + "Programme anderer Benutzer wurden nicht gepr\xFC" "ft";
     return Text;
 }
 

@@ -89,6 +89,8 @@ MountTable::~MountTable()
 bool MountTable::Refresh()
 {
     if (fd_ < 0)
+        fd_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);  // out of descriptors when made
+    if (fd_ < 0)
         return false;
     pollfd changed{fd_, POLLPRI, 0};
     if (read_ && (poll(&changed, 1, 0) == 0 || (changed.revents & (POLLPRI | POLLERR)) == 0))
