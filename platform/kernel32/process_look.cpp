@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace kernel32 {
 
@@ -75,11 +77,15 @@ void ForEachLine(std::string_view text, Visit visit)
     }
 }
 
-// While a ring is busy the kernel leaves its list of files out of the
-// fdinfo; the list comes back within a few reads a little apart. A ring
-// whose list never came is no answer.
-constexpr int RingReads = 60;
-constexpr long RingReadGapNs = 100'000;
+// While a ring is busy (its lock taken) the kernel leaves the list of files
+// out of its fdinfo. The list mostly comes back within a read or two, but a
+// ring's program preempted while it holds the lock (a busy machine: 260 ms
+// were seen with a load of 13 on 8 cores) keeps it from us for longer: reads
+// are spaced ever wider, for up to RingPatience in all. A ring whose list
+// never came is no answer.
+constexpr std::chrono::microseconds RingFirstGap{100};
+constexpr std::chrono::microseconds RingWidestGap{5000};
+constexpr std::chrono::milliseconds RingPatience{1000};
 
 // What a registered file whose name was unlinked is called in a ring's list.
 constexpr std::string_view DeletedSuffix = " (deleted)";
@@ -264,16 +270,16 @@ int ProcessLook::ReadRing(const char *pid, const char *fdinfo, std::vector<Holdi
 {
     std::vector<std::string> files;
     bool listed = false;
-    for (int attempt = 0; attempt < RingReads && !listed; ++attempt) {
-        if (attempt > 0) {
-            const timespec gap{0, RingReadGapNs};
-            nanosleep(&gap, nullptr);
-        }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto gap = RingFirstGap;; gap = std::min(gap * 2, RingWidestGap)) {
         std::string text;
         if (!ReadText(procFd_, fdinfo, text))
             return Gone(errno) ? 0 : errno;
         files.clear();
         listed = ParseRingFiles(text, files);
+        if (listed || std::chrono::steady_clock::now() - start >= RingPatience)
+            break;
+        std::this_thread::sleep_for(gap);
     }
     if (!listed)
         return EAGAIN;
