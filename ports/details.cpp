@@ -119,15 +119,18 @@ std::string DetailsLine(const std::string &Name, bool Available, const TPortFact
     std::string Adapter = AdapterText(Facts);
     if (!Adapter.empty() && Facts.Outcome != poNotAPort && Facts.Outcome != poMissing)
         Text += Dash + Adapter;
-    // Green, but only as far as the look could see.
-    if (Available && Facts.OthersUnseen)
-        Text += Dash + "Programme anderer Benutzer wurden nicht gepr\xFC" "ft";
     return Text;
 }
 
 std::string PortDetails(const BYTE &Port, bool Available)
 {
-    return DetailsText(Port, Available, GetPortFacts(Port));
+    const TPortFacts Facts = GetPortFacts(Port);
+    std::string Text = DetailsText(Port, Available, Facts);
+    // Green, but only as far as the look could see; not part of the line a
+    // sweep compares with the last, which says what changed at the port.
+    if (Available && Facts.OthersUnseen)
+        Text += Dash + "Programme anderer Benutzer wurden nicht gepr\xFC" "ft";
+    return Text;
 }
 
 std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Facts)

@@ -134,7 +134,7 @@ bool ReadFlags(std::string_view fdinfo, unsigned &flags)
 ProcessLook::ProcessLook(int procFd, std::string_view askedTarget, bool folderSizeCountsDescriptors,
                          MayBePort mayBePort, Lookups lookups)
     : procFd_(procFd), askedTarget_(askedTarget), sizeCounts_(folderSizeCountsDescriptors),
-      mayBePort_(std::move(mayBePort)), lookups_(std::move(lookups))
+      mayBePort_(std::move(mayBePort)), lookups_(std::move(lookups)), root_(geteuid() == 0)
 {
 }
 
@@ -150,7 +150,7 @@ bool ProcessLook::Look(pid_t pid, std::vector<Holding> &found)
     case Table::Read:
         break;
     case Table::Hidden:
-        othersUnseen_ = true;
+        othersUnseen_ |= !root_;
         return true;
     case Table::Gone:
         return true;
@@ -164,7 +164,7 @@ bool ProcessLook::Look(pid_t pid, std::vector<Holding> &found)
         const Table threads = ReadThreadTables(name, pid, held);
         if (threads == Table::Failed)
             return false;
-        othersUnseen_ |= threads == Table::Hidden;
+        othersUnseen_ |= threads == Table::Hidden && !root_;
     }
     if (failed)
         return false;

@@ -44,7 +44,9 @@ public:
     // nobody can say whether it holds a port.
     bool Look(pid_t pid, std::vector<Holding> &found);
     // Whether a look so far met a process it may not look into (another
-    // user's, or one marked non-dumpable): what it holds stayed unseen.
+    // user's, or one marked non-dumpable): what it holds stayed unseen. Root
+    // may look into every user's; a process even root may not look into
+    // (another user namespace's, a security module's) is not another user's.
     bool OthersUnseen() const { return othersUnseen_; }
 
 private:
@@ -63,6 +65,7 @@ private:
     bool sizeCounts_;
     MayBePort mayBePort_;
     Lookups lookups_;
+    bool root_;
     bool othersUnseen_ = false;
 };
 

@@ -69,8 +69,6 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
     stalled.Device = "";
     TPortFacts console = facts(poConsole, pkUnknown);
     console.Device = "/dev/console";
-    TPortFacts partly = facts(poOpened, pkPseudoTerminal);
-    partly.OthersUnseen = true;
     TPortFacts noDrivers = facts(poLookIncomplete, pkPseudoTerminal);
     TPortFacts nothingLeft = facts(poNoResources, pkPseudoTerminal);
     TPortFacts windows;  // what Windows tells of a port that did not open
@@ -114,9 +112,6 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
                   "COM8 = /home/user/x (\xFC" "ber dosdevices/com5)" + Dash + "kein serieller Anschluss"},
              Case{"a file system on the way that does not answer", 3, false, stalled,
                   "COM3 (\xFC" "ber dosdevices/com5)" + Dash + "Pfad antwortet nicht"},
-             Case{"free as far as a normal user's look sees", 2, true, partly,
-                  "COM2 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash + "Pseudo-Terminal" + Dash +
-                      "Programme anderer Benutzer wurden nicht gepr\xFC" "ft"},
              Case{"the list of terminal drivers unread", 2, false, noDrivers,
                   "COM2 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash +
                       "nicht gepr\xFC" "ft: die Liste der Terminal-Treiber lie\xDF sich nicht lesen" + Dash + "Pseudo-Terminal"},
