@@ -86,6 +86,7 @@ void ForEachLine(std::string_view text, Visit visit)
 constexpr std::chrono::microseconds RingFirstGap{100};
 constexpr std::chrono::microseconds RingWidestGap{5000};
 constexpr std::chrono::milliseconds RingPatience{1000};
+constexpr std::chrono::milliseconds RingLate{5};
 
 // What a registered file whose name was unlinked is called in a ring's list.
 constexpr std::string_view DeletedSuffix = " (deleted)";
@@ -270,16 +271,21 @@ int ProcessLook::ReadRing(const char *pid, const char *fdinfo, std::vector<Holdi
 {
     std::vector<std::string> files;
     bool listed = false;
-    const auto start = std::chrono::steady_clock::now();
+    // Counted as the lookups count: a wait much longer than asked means we
+    // did not run (stopped, a paused machine), and the time missed is not ours.
+    std::chrono::steady_clock::duration waited{};
     for (auto gap = RingFirstGap;; gap = std::min(gap * 2, RingWidestGap)) {
         std::string text;
         if (!ReadText(procFd_, fdinfo, text))
             return Gone(errno) ? 0 : errno;
         files.clear();
         listed = ParseRingFiles(text, files);
-        if (listed || std::chrono::steady_clock::now() - start >= RingPatience)
+        if (listed || waited >= RingPatience)
             break;
+        const auto before = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(gap);
+        waited += std::min<std::chrono::steady_clock::duration>(std::chrono::steady_clock::now() - before,
+                                                                gap + RingLate);
     }
     if (!listed)
         return EAGAIN;
