@@ -427,15 +427,18 @@ TEST(SlowLookups, APrefixOnAFileSystemThatAnswersSlowlyGivesRightAnswers)
         SlowPrefix prefix(delay, {free1.SlavePath(), free2.SlavePath()});
         if (!prefix.Mounted())
             GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
+        const unsigned before = prefix.Requests();
         const auto start = std::chrono::steady_clock::now();
         const int wrong = RunInChildWithin([&] {
             setenv("WINEPREFIX", prefix.Path().c_str(), 1);
             return SweepIsRight();
         }, 120s);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        // A figure, not a bound: how long a sweep takes on such a prefix.
-        std::printf("sweep_ms[request_ms=%d]: %lld\n", static_cast<int>(delay.count()),
-                    static_cast<long long>(took.count()));
+        const unsigned requests = prefix.Requests() - before;
+        // Figures, not bounds: how long a sweep takes on such a prefix, and
+        // how many requests it sends the file system.
+        std::printf("sweep_ms[request_ms=%d]: %lld, requests: %u\n", static_cast<int>(delay.count()),
+                    static_cast<long long>(took.count()), requests);
         EXPECT_EQ(wrong, 0) << "COM" << wrong << " is not what it should be";
     }
 }
