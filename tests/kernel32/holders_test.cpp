@@ -435,12 +435,51 @@ TEST(SlowLookups, APrefixOnAFileSystemThatAnswersSlowlyGivesRightAnswers)
         }, 120s);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         const unsigned requests = prefix.Requests() - before;
-        // Figures, not bounds: how long a sweep takes on such a prefix, and
-        // how many requests it sends the file system.
+        // A figure, not a bound: how long a sweep takes on such a prefix.
         std::printf("sweep_ms[request_ms=%d]: %lld, requests: %u\n", static_cast<int>(delay.count()),
                     static_cast<long long>(took.count()), requests);
         EXPECT_EQ(wrong, 0) << "COM" << wrong << " is not what it should be";
+        // One request for the dosdevices folder, one for each missing link
+        // and three for each link there (its name, its open, where it
+        // leads): 15. Looking the folder up again for each port makes 23 and more.
+        EXPECT_LE(requests, 17u) << "the prefix or its dosdevices folder was looked up again for each port";
     }
+}
+
+// A server that stops between two sweeps: the sweep that looked before
+// stays right, the next says `Pfad antwortet nicht` for every port and ends.
+TEST(SlowLookups, AServerThatStopsAfterTheSweepsLookMakesTheNextSweepNoAnswer)
+{
+    PseudoTerminal free1, free2;
+    SlowPrefix prefix(25ms, {free1.SlavePath(), free2.SlavePath()});
+    if (!prefix.Mounted())
+        GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
+    const int wrong = RunInChildWithin([&] {
+        setenv("WINEPREFIX", prefix.Path().c_str(), 1);
+        HANDLE first = OpenCom("COM1");
+        prefix.Stop();
+        for (int port = 2; port <= 8; ++port) {
+            HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
+            CloseHandle(h);
+            const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
+            const auto expected = port == 2 ? kernel32::ComOutcome::Opened : kernel32::ComOutcome::NoEntry;
+            if (!attempt || attempt->outcome != expected)
+                return port;
+        }
+        CloseHandle(first);
+        std::this_thread::sleep_for(200ms);  // a new sweep
+        for (int port = 1; port <= 8; ++port) {
+            HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
+            const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
+            if (h != INVALID_HANDLE_VALUE || !attempt || attempt->outcome != kernel32::ComOutcome::NoAnswer)
+                return 10 + port;
+        }
+        return 0;
+    }, 4s);
+    prefix.Resume();
+    EXPECT_NE(wrong, -1) << "the sweep, or the end of the process, hung on the stopped server";
+    EXPECT_EQ(wrong, 0) << (wrong > 10 ? "in the sweep after the stop, COM" : "in the sweep of the stop, COM")
+                        << wrong % 10 << " is not what it should be";
 }
 
 // Time in which the program did not run (stopped, a paused machine) is no
