@@ -310,6 +310,43 @@ TEST_F(Holders, ARingFileOnAStalledFileSystemLeavesOneLookupHangingNotOnePerSwee
     EXPECT_EQ(status, 0);
 }
 
+// Lookups asked together run side by side; one of them that hangs is given
+// up once the others have answered, and alone.
+TEST(StalledLookups, LookupsAskedTogetherRunSideBySideAndOneThatHangsIsGivenUpAlone)
+{
+    const int status = RunInChildWithin([] {
+        int never[2];
+        if (pipe(never) != 0)
+            return 9;
+        std::atomic<int> running{0}, most{0};
+        std::vector<std::pair<std::string, std::function<int()>>> lookups;
+        for (int i = 0; i < 4; ++i)
+            lookups.emplace_back("answers " + std::to_string(i), [&running, &most, i] {
+                most = std::max(most.load(), ++running);
+                std::this_thread::sleep_for(150ms);
+                --running;
+                return i;
+            });
+        lookups.emplace_back("hangs", [fd = never[0]] {
+            char byte;
+            return static_cast<int>(read(fd, &byte, 1));
+        });
+        const kernel32::Lookups asked;
+        const auto answers = asked.AskEach<int>(std::move(lookups));
+        for (int i = 0; i < 4; ++i)
+            if (!answers[i] || *answers[i] != i)
+                return 1;
+        if (answers[4])
+            return 2;
+        return most >= 2 ? 0 : 3;
+    }, 5s);
+    EXPECT_NE(status, -1) << "the lookups hung";
+    EXPECT_NE(status, 1) << "a lookup that answered was given up";
+    EXPECT_NE(status, 2) << "the lookup that hangs gave an answer";
+    EXPECT_NE(status, 3) << "the lookups ran one after the other";
+    EXPECT_EQ(status, 0);
+}
+
 // Time a lookup spends waiting for a processor is no time it had: on a
 // core that others keep busy, with a small share of it (a niced program), a
 // lookup that answers is never given up.
@@ -447,13 +484,15 @@ TEST(SlowLookups, APrefixOnAFileSystemThatAnswersSlowlyGivesRightAnswers)
 }
 
 // A server that stops between two sweeps: the sweep that looked before
-// stays right, the next says `Pfad antwortet nicht` for every port and ends.
+// stays right (a dangling link too: where it ends), the next says `Pfad
+// antwortet nicht` for every port and ends.
 TEST(SlowLookups, AServerThatStopsAfterTheSweepsLookMakesTheNextSweepNoAnswer)
 {
     PseudoTerminal free1, free2;
-    SlowPrefix prefix(25ms, {free1.SlavePath(), free2.SlavePath()});
+    SlowPrefix prefix(25ms, {free1.SlavePath(), free2.SlavePath(), "/dev/portlotse-gone"});
     if (!prefix.Mounted())
         GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
+    using kernel32::ComOutcome;
     const int wrong = RunInChildWithin([&] {
         setenv("WINEPREFIX", prefix.Path().c_str(), 1);
         HANDLE first = OpenCom("COM1");
@@ -462,8 +501,11 @@ TEST(SlowLookups, AServerThatStopsAfterTheSweepsLookMakesTheNextSweepNoAnswer)
             HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
             CloseHandle(h);
             const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
-            const auto expected = port == 2 ? kernel32::ComOutcome::Opened : kernel32::ComOutcome::NoEntry;
-            if (!attempt || attempt->outcome != expected)
+            const ComOutcome expected = port == 2   ? ComOutcome::Opened
+                                        : port == 3 ? ComOutcome::Missing
+                                                    : ComOutcome::NoEntry;
+            if (!attempt || attempt->outcome != expected ||
+                (port == 3 && attempt->device != "/dev/portlotse-gone"))
                 return port;
         }
         CloseHandle(first);
@@ -471,7 +513,7 @@ TEST(SlowLookups, AServerThatStopsAfterTheSweepsLookMakesTheNextSweepNoAnswer)
         for (int port = 1; port <= 8; ++port) {
             HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
             const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
-            if (h != INVALID_HANDLE_VALUE || !attempt || attempt->outcome != kernel32::ComOutcome::NoAnswer)
+            if (h != INVALID_HANDLE_VALUE || !attempt || attempt->outcome != ComOutcome::NoAnswer)
                 return 10 + port;
         }
         return 0;
