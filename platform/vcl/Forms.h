@@ -51,6 +51,8 @@ public:
 private:
     void ScaleToScreen();
     void DoneLoading(TComponent &Component);
+    // The visible controls aligned `Align`, in the order the form holds them.
+    std::vector<TControl *> ShownControls(TAlign Align) const;
 
     int FClientWidth = 0;
     int FClientHeight = 0;
