@@ -200,7 +200,7 @@ TApplication::~TApplication()
 {
     // Past main, the window system's own globals may be gone already: what
     // Finalize did not take down is left to the operating system.
-    if (::HasWidgetSet()) {
+    if (HasWidgetSet()) {
         AbandonWidgetSet();
         ForgetComponents();
     }
@@ -226,14 +226,14 @@ void TApplication::Run()
     if (!FMainForm)
         return;
     Dispatch([this] { FMainForm->Show(); });
-    ::WidgetSet().Run();
+    WidgetSet().Run();
     Finalize();
 }
 
 void TApplication::Terminate()
 {
-    if (::HasWidgetSet())
-        ::WidgetSet().Terminate();
+    if (HasWidgetSet())
+        WidgetSet().Terminate();
 }
 
 AnsiString TApplication::Title() const
@@ -266,8 +266,8 @@ void TApplication::HandleException(TObject *Sender, const std::exception &E)
 void TApplication::ShowException(const std::exception &E)
 {
     std::fprintf(stderr, "%s: %s\n", Title().c_str(), E.what());
-    if (::HasWidgetSet())
-        ::WidgetSet().ShowMessageBox(FMainForm, Title(), AnsiString(E.what()));
+    if (HasWidgetSet())
+        WidgetSet().ShowMessageBox(FMainForm, Title(), AnsiString(E.what()));
     else
         ShowStartupError(Title(), AnsiString(E.what()));
 }

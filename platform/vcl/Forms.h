@@ -1,4 +1,4 @@
-// Forms, the screen and the application object.
+// Forms and the application object; the screen (Screen.h) comes with them.
 #pragma once
 
 #include "Controls.h"
@@ -134,10 +134,6 @@ public:
     std::function<void()> OnEndSignal;
     // the line that says no display could be reached; unset, a plain one.
     std::function<std::string(const TNoDisplay &)> OnNoDisplay;
-
-    // The window system comes up on first need, with the screen's settings.
-    TWidgetSet &WidgetSet() { return ::WidgetSet(); }
-    bool HasWidgetSet() const { return ::HasWidgetSet(); }
 
 private:
     TForm *FMainForm = nullptr;

@@ -249,7 +249,7 @@ TEST(ModelErrors, AnErrorInAHandlerGoesToTheMessageBox)
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    Application->WidgetSet();
+    WidgetSet();
     int result = RUN_ALL_TESTS();
     Application->Finalize();
     return result;

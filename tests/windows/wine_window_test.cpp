@@ -622,7 +622,7 @@ TEST_F(Window, TheStatusBarStaysDockedAndTheWindowScrollsPastItsContent)
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    Application->WidgetSet();
+    WidgetSet();
     const int result = RUN_ALL_TESTS();
     Application->Finalize();
     return result;
