@@ -86,6 +86,7 @@ TEST_F(MainWindow, TextsAreExactlyAsDesigned)
     Show();
     EXPECT_EQ(Form1->Caption().Bytes(), "Portlotse (RS232 Diagnostik)");
     EXPECT_EQ(Window()->windowTitle(), "Portlotse (RS232 Diagnostik)");
+    EXPECT_EQ(QGuiApplication::desktopFileName(), PORTLOTSE_APP_ID) << "the desktop entry the window belongs to";
     for (const Text &text : texts) {
         SCOPED_TRACE(text.name);
         EXPECT_EQ(Control(text.name)->Caption().Bytes(), text.bytes);
