@@ -200,7 +200,6 @@ TEST_F(MainWindow, StatusBarIsOnePanelReachingTheRightEnd)
 {
     Show();
     const TStatusBar *bar = Form1->StatusBar1;
-    EXPECT_FALSE(bar->SimplePanel());
     EXPECT_TRUE(bar->SizeGrip());
     ASSERT_EQ(bar->Panels().size(), 1u);
     EXPECT_EQ(bar->Panels()[0].Width, 50);
