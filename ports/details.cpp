@@ -118,12 +118,7 @@ std::string DetailsLine(const std::string &Name, bool Available, const TPortFact
     return Text;
 }
 
-std::string PortDetails(const BYTE &Port, bool Available)
-{
-    return DetailsText(Port, Available, GetPortFacts(Port));
-}
-
-std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Facts)
+std::string DetailsLine(const BYTE &Port, bool Available, const TPortFacts &Facts)
 {
     return DetailsLine("COM" + std::to_string(Port), Available, Facts);
 }

@@ -86,7 +86,7 @@ void NoteSweep(const bool Available[8])
     for (BYTE Port = 1; Port <= 8; Port++) {
         const TPortFacts Facts = GetPortFacts(Port);
         LastSweep.Available[Port - 1] = Available[Port - 1];
-        LastSweep.Lines[Port - 1] = DetailsText(Port, Available[Port - 1], Facts);
+        LastSweep.Lines[Port - 1] = DetailsLine(Port, Available[Port - 1], Facts);
         LastSweep.Devices[Port - 1] = Facts.Device;
     }
     HaveLastSweep = true;

@@ -21,7 +21,7 @@ namespace {
 const std::string Dash = " \x96 ";
 
 // The facts as each kind of port and each answer give them.
-TEST(DetailsText, NamesTheAdapterAndTheReason)
+TEST(DetailsLine, NamesTheAdapterAndTheReason)
 {
     auto facts = [](TPortOutcome outcome, TPortKind kind) {
         TPortFacts f;
@@ -119,7 +119,7 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
                       "Kommunikationsanschluss (COM1)"},
          }) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(DetailsText(c.port, c.available, c.facts), c.line);
+        EXPECT_EQ(DetailsLine(c.port, c.available, c.facts), c.line);
     }
 }
 
@@ -183,7 +183,7 @@ TEST_F(Details, EachPortSaysWhyAfterASweep)
     };
     for (BYTE port = 1; port <= 8; ++port) {
         SCOPED_TRACE(port);
-        EXPECT_EQ(PortDetails(port, available[port - 1]), expected[port - 1]);
+        EXPECT_EQ(DetailsLine(port, available[port - 1], GetPortFacts(port)), expected[port - 1]);
     }
     ClearExclusiveFlag(flagged.SlavePath());
 }
@@ -219,7 +219,7 @@ TEST_F(Details, AfterTheSweepNothingChangesWhatTheHintsSay)
                           Case{4, "COM4 = " + missing.string() + Via(4) + Dash + "Ger\xE4t fehlt"},
                           Case{7, "COM7 = " + missing.string() + Via(7) + Dash + "Ger\xE4t fehlt"}}) {
         SCOPED_TRACE(int(c.port));
-        EXPECT_EQ(PortDetails(c.port, available[c.port - 1]), c.line);
+        EXPECT_EQ(DetailsLine(c.port, available[c.port - 1], GetPortFacts(c.port)), c.line);
     }
 }
 
@@ -256,7 +256,7 @@ TEST_F(Details, APortThisUserMayNotOpenNamesTheGroupThatMay)
             int wrong = 0;
             for (BYTE port = 1; port <= ports; ++port) {
                 const bool available = PortAvailable(port) != FALSE;
-                const std::string line = PortDetails(port, available);
+                const std::string line = DetailsLine(port, available, GetPortFacts(port));
                 if (available || line != expected[port - 1]) {
                     std::fprintf(stderr, "COM%d: %s\n", port, line.c_str());
                     ++wrong;
