@@ -441,7 +441,8 @@ TEST_F(Window, AfterASweepEachFieldTellsWhyUntilReset)
             << FromWide(hint).Bytes();
         EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*PortFields[i])).description, hint);
     }
-    EXPECT_EQ(DetailsLine(200, false, GetPortFacts(200)), "COM200 \x96 kein Eintrag") << "a COM name Windows does not know";
+    EXPECT_EQ(DetailsLine(200, false, GetPortFacts(200)), "COM200 \x96 kein Eintrag")
+        << "a COM name Windows does not know";
     Click(Form1->btnReset);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(ShownHint(Win32Window(*PortFields[i])), L"") << "after Reset";
@@ -510,9 +511,14 @@ TEST_F(Window, EveryControlStandsWhereItWasDesigned)
         if (place.height >= 0) {
             EXPECT_EQ(c->Height(), place.height);
         }
+    }
+    EXPECT_EQ(LayoutFaults(*Form1), std::vector<std::string>{});
+    for (int i = 0; i < Form1->ComponentCount(); ++i) {
+        auto *c = static_cast<TControl *>(Form1->Components(i));
         // Labels have no window of their own: their parent draws them.
         if (!dynamic_cast<TLabel *>(c)) {
-            EXPECT_EQ(PlaceOf(c), Rect(c->Left(), c->Top(), c->Width(), c->Height())) << "the window is not where the control is";
+            EXPECT_EQ(PlaceOf(c), Rect(c->Left(), c->Top(), c->Width(), c->Height()))
+                << c->Name().Bytes() << ": the window is not where the control is";
         }
     }
     RECT client;
