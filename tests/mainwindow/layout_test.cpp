@@ -28,19 +28,7 @@ TEST_F(MainWindow, EveryControlStandsWhereItWasDesigned)
     ASSERT_EQ(Screen->PixelsPerInch(), 96);
     EXPECT_EQ(Window()->frameGeometry().topLeft(), QPoint(120, 154)) << "the frame stands where designed";
     EXPECT_EQ(Window()->size(), QSize(742, 427));
-    for (const TDesignedPlace &place : DesignedPlaces) {
-        SCOPED_TRACE(place.name);
-        TControl *c = Control(place.name);
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->Left(), place.left);
-        EXPECT_EQ(c->Top(), place.top);
-        if (place.width >= 0) {
-            EXPECT_EQ(c->Width(), place.width);
-        }
-        if (place.height >= 0) {
-            EXPECT_EQ(c->Height(), place.height);
-        }
-    }
+    EXPECT_EQ(MisplacedAnchors(*Form1), std::vector<std::string>{});
     for (int i = 0; i < Form1->ComponentCount(); ++i) {
         const auto *c = static_cast<const TControl *>(Form1->Components(i));
         EXPECT_EQ(QtWidget(*c)->geometry(), Rect(c)) << c->Name().Bytes() << ": the widget is not where the control is";

@@ -21,6 +21,25 @@ inline constexpr TDesignedPlace DesignedPlaces[] = {
     {"btnReset", 13, 307, 138, 25},   {"StatusBar1", 0, 408, 742, 19},
 };
 
+// The anchors that do not stand where they were designed, each with where it stands.
+inline std::vector<std::string> MisplacedAnchors(const TForm1 &Form)
+{
+    std::vector<std::string> found;
+    for (const TDesignedPlace &place : DesignedPlaces) {
+        const auto *c = static_cast<const TControl *>(Form.FindComponent(place.name));
+        if (!c) {
+            found.push_back(std::string(place.name) + " is missing");
+        } else if (c->Left() != place.left || c->Top() != place.top ||
+                   (place.width >= 0 && c->Width() != place.width) ||
+                   (place.height >= 0 && c->Height() != place.height)) {
+            found.push_back(std::string(place.name) + " stands at " + std::to_string(c->Left()) + "," +
+                            std::to_string(c->Top()) + " sized " + std::to_string(c->Width()) + "x" +
+                            std::to_string(c->Height()));
+        }
+    }
+    return found;
+}
+
 // What breaks the design's relations: a control sticking out of its group
 // box or overlapping another of its parent; a result field out of order
 // (each below the one before, all at one left edge and of one width, with

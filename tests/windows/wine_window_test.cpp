@@ -499,19 +499,7 @@ TEST(WindowClass, OneThatWindowsRefusesIsAnErrorThatNamesIt)
 TEST_F(Window, EveryControlStandsWhereItWasDesigned)
 {
     ASSERT_EQ(Screen->PixelsPerInch(), 96);
-    for (const TDesignedPlace &place : DesignedPlaces) {
-        SCOPED_TRACE(place.name);
-        auto *c = static_cast<TControl *>(Form1->FindComponent(place.name));
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->Left(), place.left);
-        EXPECT_EQ(c->Top(), place.top);
-        if (place.width >= 0) {
-            EXPECT_EQ(c->Width(), place.width);
-        }
-        if (place.height >= 0) {
-            EXPECT_EQ(c->Height(), place.height);
-        }
-    }
+    EXPECT_EQ(MisplacedAnchors(*Form1), std::vector<std::string>{});
     EXPECT_EQ(LayoutFaults(*Form1), std::vector<std::string>{});
     for (int i = 0; i < Form1->ComponentCount(); ++i) {
         auto *c = static_cast<TControl *>(Form1->Components(i));
