@@ -254,12 +254,9 @@ TAnswer OnDestroy(HWND wnd, TForm &form)
     return std::nullopt;
 }
 
-TAnswer OnEraseBackground(HWND wnd, TForm &form, WPARAM wParam)
+TAnswer OnEraseBackground(HWND wnd, WPARAM wParam)
 {
-    RECT all;
-    GetClientRect(wnd, &all);
-    FillRect(reinterpret_cast<HDC>(wParam), &all, Win32Handle(form)->Brush());
-    return 1;
+    return FillBackground(wnd, reinterpret_cast<HDC>(wParam)) ? TAnswer(1) : std::nullopt;
 }
 
 TAnswer OnClose(TForm &form)
@@ -280,7 +277,7 @@ TAnswer FormMessage(HWND wnd, TForm &form, UINT message, WPARAM wParam)
     case WM_SETFOCUS: return OnFocusBack(wnd);
     case WM_SYSCOMMAND: return OnSysCommand(wnd, form, wParam);
     case WM_DESTROY: return OnDestroy(wnd, form);
-    case WM_ERASEBKGND: return OnEraseBackground(wnd, form, wParam);
+    case WM_ERASEBKGND: return OnEraseBackground(wnd, wParam);
     case WM_CLOSE: return OnClose(form);
     default: return std::nullopt;
     }
@@ -313,13 +310,8 @@ LRESULT CALLBACK CanvasProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam
             EndPaint(wnd, &paint);
             handled = true;
         } else if (message == WM_ERASEBKGND) {
-            if (TControl *form = ControlOf(wnd)) {
-                RECT all;
-                GetClientRect(wnd, &all);
-                FillRect(reinterpret_cast<HDC>(wParam), &all, Win32Handle(*form)->Brush());
-                result = 1;
-                handled = true;
-            }
+            result = 1;
+            handled = FillBackground(wnd, reinterpret_cast<HDC>(wParam));
         }
     });
     return handled ? result : DefWindowProcW(wnd, message, wParam, lParam);
