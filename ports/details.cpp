@@ -122,18 +122,14 @@ std::string DetailsLine(const std::string &Name, bool Available, const TPortFact
     return Text;
 }
 
-std::string PortDetails(const BYTE &Port, bool Available)
+std::string LookNote(bool Available, const TPortFacts &Facts)
 {
-    const TPortFacts Facts = GetPortFacts(Port);
-    std::string Text = DetailsText(Port, Available, Facts);
-    // Green, but only as far as the look could see; not part of the line a
-    // sweep compares with the last, which says what changed at the port.
     if (Available && Facts.OthersUnseen)
-        Text += Dash + "Programme anderer Benutzer wurden nicht gepr\xFC" "ft";
-    return Text;
+        return Dash + "Programme anderer Benutzer wurden nicht gepr\xFC" "ft";
+    return "";
 }
 
-std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Facts)
+std::string DetailsLine(const BYTE &Port, bool Available, const TPortFacts &Facts)
 {
     return DetailsLine("COM" + std::to_string(Port), Available, Facts);
 }

@@ -74,6 +74,8 @@ namespace {
 
 // The last two sweeps, kept for the program's run: Reset does not forget them.
 TSweepAnswers LastSweep, SweepBefore;
+// What each port's hint adds to its line after the last sweep.
+std::string LastNotes[8];
 bool HaveLastSweep = false, HaveSweepBefore = false;
 std::string LastOutside;
 
@@ -86,8 +88,9 @@ void NoteSweep(const bool Available[8])
     for (BYTE Port = 1; Port <= 8; Port++) {
         const TPortFacts Facts = GetPortFacts(Port);
         LastSweep.Available[Port - 1] = Available[Port - 1];
-        LastSweep.Lines[Port - 1] = DetailsText(Port, Available[Port - 1], Facts);
+        LastSweep.Lines[Port - 1] = DetailsLine(Port, Available[Port - 1], Facts);
         LastSweep.Devices[Port - 1] = Facts.Device;
+        LastNotes[Port - 1] = LookNote(Available[Port - 1], Facts);
     }
     HaveLastSweep = true;
     LastOutside = OutsideText(GetOutsidePorts());
@@ -97,7 +100,7 @@ std::string PortHint(const BYTE &Port)
 {
     if (!HaveLastSweep)
         return "";
-    const std::string &Line = LastSweep.Lines[Port - 1];
+    const std::string Line = LastSweep.Lines[Port - 1] + LastNotes[Port - 1];
     if (HaveSweepBefore && Came(SweepBefore, LastSweep, Port - 1))
         return News + Line;
     return Line;

@@ -232,12 +232,4 @@ ComTarget FindComTarget(unsigned number, const std::filesystem::path &prefix,
     return {ComSource::Unsearchable, std::nullopt};
 }
 
-std::optional<std::filesystem::path> ComDevicePath(unsigned number,
-                                                   const std::filesystem::path &prefix,
-                                                   const std::filesystem::path &devices,
-                                                   const std::filesystem::path &charDevices)
-{
-    return FindComTarget(number, prefix, devices, charDevices).path;
-}
-
 }  // namespace kernel32

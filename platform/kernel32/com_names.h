@@ -70,9 +70,5 @@ std::vector<unsigned> NextStartNumbers(const std::set<unsigned> &taken,
 ComTarget FindComTarget(unsigned number, const std::filesystem::path &prefix,
                         const std::filesystem::path &devices,
                         const std::filesystem::path &charDevices);
-std::optional<std::filesystem::path> ComDevicePath(unsigned number,
-                                                   const std::filesystem::path &prefix,
-                                                   const std::filesystem::path &devices,
-                                                   const std::filesystem::path &charDevices);
 
 }  // namespace kernel32

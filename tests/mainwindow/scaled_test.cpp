@@ -3,6 +3,7 @@
 // layout scales once, by the window font's text height, and so does the
 // client area; the window lies on the screen, and Tab brings every control
 // of the panel into view.
+#include "designed_places.h"
 #include "window_fixture.h"
 #include "QtWidgetSet.h"
 #include "placement_expectations.h"
@@ -100,7 +101,7 @@ TEST_F(ScaledWindow, OpensShowingTheWholeDiagnosisPanelOnALargeScreen)
         EXPECT_TRUE(client.contains(QRect(widget->mapTo(Window(), QPoint(0, 0)), widget->size())))
             << c->Name().c_str() << " is out of sight";
     }
-    EXPECT_EQ(Overlaps(), std::vector<std::string>{});
+    EXPECT_EQ(LayoutFaults(*Form1), std::vector<std::string>{});
 }
 
 TEST_F(ScaledWindow, OnASmallScreenItFitsTheScreenAndScrolls)

@@ -1,6 +1,7 @@
 // Why a field shows what it shows: the line each port's hint carries.
 #include "details.h"
 #include "pseudo_terminal.h"
+#include "sweeps.h"
 #include "tools.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ namespace {
 const std::string Dash = " \x96 ";
 
 // The facts as each kind of port and each answer give them.
-TEST(DetailsText, NamesTheAdapterAndTheReason)
+TEST(DetailsLine, NamesTheAdapterAndTheReason)
 {
     auto facts = [](TPortOutcome outcome, TPortKind kind) {
         TPortFacts f;
@@ -128,7 +129,7 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
                       "Kommunikationsanschluss (COM1)"},
          }) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(DetailsText(c.port, c.available, c.facts), c.line);
+        EXPECT_EQ(DetailsLine(c.port, c.available, c.facts), c.line);
     }
 }
 
@@ -192,7 +193,7 @@ TEST_F(Details, EachPortSaysWhyAfterASweep)
     };
     for (BYTE port = 1; port <= 8; ++port) {
         SCOPED_TRACE(port);
-        EXPECT_EQ(PortDetails(port, available[port - 1]), expected[port - 1]);
+        EXPECT_EQ(DetailsLine(port, available[port - 1], GetPortFacts(port)), expected[port - 1]);
     }
     ClearExclusiveFlag(flagged.SlavePath());
 }
@@ -228,7 +229,7 @@ TEST_F(Details, AfterTheSweepNothingChangesWhatTheHintsSay)
                           Case{4, "COM4 = " + missing.string() + Via(4) + Dash + "Ger\xE4t fehlt"},
                           Case{7, "COM7 = " + missing.string() + Via(7) + Dash + "Ger\xE4t fehlt"}}) {
         SCOPED_TRACE(int(c.port));
-        EXPECT_EQ(PortDetails(c.port, available[c.port - 1]), c.line);
+        EXPECT_EQ(DetailsLine(c.port, available[c.port - 1], GetPortFacts(c.port)), c.line);
     }
 }
 
@@ -265,7 +266,7 @@ TEST_F(Details, APortThisUserMayNotOpenNamesTheGroupThatMay)
             int wrong = 0;
             for (BYTE port = 1; port <= ports; ++port) {
                 const bool available = PortAvailable(port) != FALSE;
-                const std::string line = PortDetails(port, available);
+                const std::string line = DetailsLine(port, available, GetPortFacts(port));
                 if (available || line != expected[port - 1]) {
                     std::fprintf(stderr, "COM%d: %s\n", port, line.c_str());
                     ++wrong;
@@ -300,9 +301,11 @@ TEST_F(Details, AsANormalUserWithNoThreadToBeHadAFreePortIsGreenAndSaysWhatItCou
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
             setrlimit(RLIMIT_NPROC, &none) != 0)
             return 2;
-        const bool available = PortAvailable(1) != FALSE;
-        const std::string line = PortDetails(1, available);
-        if (!available || line != expected) {
+        bool available[8] = {};
+        available[0] = PortAvailable(1) != FALSE;
+        NoteSweep(available);
+        const std::string line = PortHint(1);
+        if (!available[0] || line != expected) {
             std::fprintf(stderr, "COM1: %s\n", line.c_str());
             return 1;
         }

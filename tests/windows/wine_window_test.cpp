@@ -464,7 +464,8 @@ TEST_F(Window, AfterASweepEachFieldTellsWhyUntilReset)
             << FromWide(hint).Bytes();
         EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*PortFields[i])).description, hint);
     }
-    EXPECT_EQ(PortDetails(200, false), "COM200 \x96 kein Eintrag") << "a COM name Windows does not know";
+    EXPECT_EQ(DetailsLine(200, false, GetPortFacts(200)), "COM200 \x96 kein Eintrag")
+        << "a COM name Windows does not know";
     Click(Form1->btnReset);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(ShownHint(Win32Window(*PortFields[i])), L"") << "after Reset";
@@ -521,21 +522,14 @@ TEST(WindowClass, OneThatWindowsRefusesIsAnErrorThatNamesIt)
 TEST_F(Window, EveryControlStandsWhereItWasDesigned)
 {
     ASSERT_EQ(Screen->PixelsPerInch(), 96);
-    for (const TDesignedPlace &place : DesignedPlaces) {
-        SCOPED_TRACE(place.name);
-        auto *c = static_cast<TControl *>(Form1->FindComponent(place.name));
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->Left(), place.left);
-        EXPECT_EQ(c->Top(), place.top);
-        if (place.width >= 0) {
-            EXPECT_EQ(c->Width(), place.width);
-        }
-        if (place.height >= 0) {
-            EXPECT_EQ(c->Height(), place.height);
-        }
+    EXPECT_EQ(MisplacedAnchors(*Form1), std::vector<std::string>{});
+    EXPECT_EQ(LayoutFaults(*Form1), std::vector<std::string>{});
+    for (int i = 0; i < Form1->ComponentCount(); ++i) {
+        auto *c = static_cast<TControl *>(Form1->Components(i));
         // Labels have no window of their own: their parent draws them.
         if (!dynamic_cast<TLabel *>(c)) {
-            EXPECT_EQ(PlaceOf(c), Rect(c->Left(), c->Top(), c->Width(), c->Height())) << "the window is not where the control is";
+            EXPECT_EQ(PlaceOf(c), Rect(c->Left(), c->Top(), c->Width(), c->Height()))
+                << c->Name().Bytes() << ": the window is not where the control is";
         }
     }
     RECT client;
@@ -813,7 +807,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     // The program's own settings of the library: its menu entry's caption among them.
     ApplyProgramSettings();
-    Application->WidgetSet();
+    WidgetSet();
     const int result = RUN_ALL_TESTS();
     Application->Finalize();
     return result;
