@@ -120,10 +120,7 @@ TEST_F(MainWindow, AShownHintFitsTheScreen)
         SCOPED_TRACE(c.what);
         Form1->Edit1->SetHint(AnsiString(c.hint));
         QToolTip::showText(field->mapToGlobal(QPoint(4, 4)), field->toolTip(), field);
-        QWidget *tip = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->inherits("QTipLabel") && top->isVisible())
-                tip = top;
+        QWidget *tip = ShownTooltip();
         ASSERT_NE(tip, nullptr);
         EXPECT_TRUE(screen.contains(tip->geometry())) << "the hint runs off the screen";
         const int line = QFontMetrics(tip->font()).height();
@@ -173,10 +170,7 @@ TEST_F(MainWindow, AHintWrapsOnlyALineTooWideAndNeverACommand)
         EXPECT_EQ(lines.join(' '), ToQString(AnsiString(c.hint)).replace('\n', ' ')) << "the whole text, cut nowhere";
         // As shown: no more lines than the model made.
         QToolTip::showText(field->mapToGlobal(QPoint(4, 4)), field->toolTip(), field);
-        QWidget *tip = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->inherits("QTipLabel") && top->isVisible())
-                tip = top;
+        QWidget *tip = ShownTooltip();
         ASSERT_NE(tip, nullptr);
         EXPECT_LT(tip->height(), (c.lines + 1) * QFontMetrics(tip->font()).height()) << "Qt broke a line of its own";
         QToolTip::hideText();

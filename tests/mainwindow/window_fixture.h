@@ -12,6 +12,15 @@
 
 #include <gtest/gtest.h>
 
+// The tooltip on screen now, or none.
+inline QWidget *ShownTooltip()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible())
+            return top;
+    return nullptr;
+}
+
 class MainWindow : public ::testing::Test {
 protected:
     MainWindow()
