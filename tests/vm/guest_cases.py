@@ -18,11 +18,12 @@ import time
 
 RESULTS = sys.argv[1]
 CONFIG = json.load(open(os.path.join(RESULTS, "config")))
-PORTLOTSE = os.path.join(CONFIG["build"], "app/Portlotse")
+PORTLOTSE = CONFIG["portlotse"]
 AVAILABLE, MISSING = "vorhanden", " nicht verf\u00fcgbar"
 ADAPTER = "/dev/ttyUSB0"
 WINDOW = "Portlotse [(]RS232 Diagnostik[)]"
 # What the claim may ask of a port; nothing that changes it.
+WINE64 = "/usr/lib/wine/wine64"
 ALLOWED_IOCTLS = {"TCGETS", "TIOCGSERIAL", "TIOCGEXCL", "TIOCEXCL", "TIOCNXCL"}
 
 
@@ -363,11 +364,19 @@ def case_e(host):
     if not os.path.exists(ADAPTER):
         host.plug()
     prefix = "/tmp/wine"
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+
+    def wine_start(first):
+        """Wine's server, then its services, which make the dosdevices links."""
+        subprocess.run(["wineserver", "-p"], env=env, timeout=60, stdin=subprocess.DEVNULL)
+        for step in (["wineboot", "-i"], ["wineboot"]) if first else (["wineboot"],):
+            subprocess.run([WINE64] + step, env=env, timeout=400, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     with Case("e: Wine's prefix, the advice followed, the adapter green at the promised number") as case:
         started = time.time()
-        subprocess.run(["wine64", "wineboot", "-i"], env=env, timeout=400, capture_output=True)
-        subprocess.run(["wineserver", "-w"], env=env, timeout=120)
+        wine_start(first=True)
         linked = os.path.realpath(prefix + "/dosdevices/com33") if os.path.islink(prefix + "/dosdevices/com33") else ""
         print(f"Wine made its prefix in {time.time() - started:.0f} s; com33 -> {linked}", flush=True)
         program = Program(prefix=prefix)
@@ -384,9 +393,9 @@ def case_e(host):
                                       capture_output=True, text=True)
                 case.check(done.returncode == 0, f"{command!r}: {done.returncode} {done.stderr[-300:]}")
             # Wine started again: its start rewrites the links from the Ports key.
-            subprocess.run(["wine64", "wineboot"], env=env, timeout=300, capture_output=True)
-            subprocess.run(["wineserver", "-w"], env=env, timeout=120)
-            print(f"COM{number} -> {os.readlink(prefix + f'/dosdevices/com{number}')}", flush=True)
+            wine_start(first=False)
+            link = f"{prefix}/dosdevices/com{number}"
+            print(f"COM{number} -> {os.readlink(link) if os.path.islink(link) else 'no link'}", flush=True)
             after, _ = program.sweep()
             case.check(after[number - 1][0] == AVAILABLE, f"COM{number} after the advice: {after[number - 1]}")
             case.check(ADAPTER in after[number - 1][1] or "RK4711" in after[number - 1][1],
@@ -394,6 +403,7 @@ def case_e(host):
             report(f"FIGURE Wine's part: {time.time() - started:.0f} s")
         finally:
             program.end()
+            subprocess.run(["wineserver", "-k"], env=env, timeout=60)
 
 
 def main():

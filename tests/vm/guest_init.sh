@@ -2,7 +2,8 @@
 # The guest's first process, on the host's root file system under a tmpfs
 # overlay: the file systems a desktop has, udev for the by-id links, then the
 # cases (guest_cases.py); their findings go to /run/results, a folder of the
-# host. The machine powers off when they are done, whatever they did.
+# host. /tmp is the host's under the overlay (the build may lie there). The
+# machine powers off when the cases are done, whatever they did.
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME=/root
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
@@ -10,7 +11,6 @@ mount -t devtmpfs dev /dev
 mkdir -p /dev/pts /dev/shm
 mount -t devpts -o ptmxmode=0666,mode=620 devpts /dev/pts
 mount -t tmpfs tmpfs /dev/shm
-mount -t tmpfs tmpfs /tmp
 mount -t tmpfs -o mode=755 tmpfs /run
 mkdir -p /run/results /run/udev
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 results /run/results

@@ -5,7 +5,7 @@ and unplugged through QMP while the program runs in the guest. The guest
 (guest_init.sh, guest_cases.py) drives the program and writes its findings
 into a folder of this host; this side boots, plugs, and reads them.
 
-real_kernel_test.py SOURCE BUILD CONFIG   (CONFIG: stock or uarts32)
+real_kernel_test.py SOURCE PORTLOTSE CONFIG   (CONFIG: stock or uarts32)
 Exit 0 when every case passed, 1 on a failure, 77 when QEMU cannot start."""
 import atexit
 import ctypes
@@ -26,7 +26,7 @@ QEMU = "/usr/bin/qemu-system-x86_64"
 # Each configuration: its kernel command line and the cases the guest runs.
 CONFIGS = {
     "stock": {"append": "", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a b c d f toggle")},
-    "uarts32": {"append": "8250.nr_uarts=32", "cases": "a d e"},
+    "uarts32": {"append": "8250.nr_uarts=32", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a d e")},
 }
 # Modules the initramfs needs to reach the root file system.
 ROOT_MODULES = ["virtio_pci", "virtio_console", "9pnet_virtio", "9p", "overlay"]
@@ -208,8 +208,6 @@ def set_plugged(machine, wanted):
         desc = answer.get("error", {}).get("desc", "")
         if "error" not in answer or ("not found" in desc and not wanted):
             return True
-        if "Duplicate" in desc and not wanted:
-            return False
         time.sleep(0.1)
     return False
 
@@ -256,7 +254,7 @@ def serve(machine, seconds):
 
 
 def main():
-    source, build, config = sys.argv[1], sys.argv[2], sys.argv[3]
+    source, portlotse, config = sys.argv[1], os.path.realpath(sys.argv[2]), sys.argv[3]
     if not os.access(QEMU, os.X_OK):
         print(f"real kernel: {QEMU} is missing (scripts/setup installs qemu-system-x86); skipped")
         return SKIP
@@ -287,7 +285,7 @@ def main():
         machines.append(machine)
         os.makedirs(machine.results, exist_ok=True)
         with open(os.path.join(machine.results, "config"), "w") as f:
-            json.dump({"source": source, "build": build, "cases": CONFIGS[config]["cases"].split(),
+            json.dump({"source": source, "portlotse": portlotse, "cases": CONFIGS[config]["cases"].split(),
                        "config": config}, f)
         if not machine.start(guest_init):
             print("real kernel: QEMU did not start:", machine.log("qemu.log").strip())
