@@ -72,8 +72,11 @@ class Host:
 
     def ask(self, what):
         self.number += 1
-        with open(os.path.join(RESULTS, f"ask.{self.number}"), "w") as f:
+        ask = os.path.join(RESULTS, f"ask.{self.number}")
+        # Whole or not at all: the host may look while it is written.
+        with open(ask + ".tmp", "w") as f:
             f.write(what)
+        os.rename(ask + ".tmp", ask)
         done = os.path.join(RESULTS, f"done.{self.number}")
         if not wait_for(lambda: os.path.exists(done), 60, 0.05):
             raise RuntimeError(f"the host did not answer {what!r}")
@@ -369,6 +372,7 @@ def case_e(host):
 
     def wine_start(first):
         """Wine's server, then its services, which make the dosdevices links."""
+        os.makedirs(prefix, exist_ok=True)
         subprocess.run(["wineserver", "-p"], env=env, timeout=60, stdin=subprocess.DEVNULL)
         for step in (["wineboot", "-i"], ["wineboot"]) if first else (["wineboot"],):
             subprocess.run([WINE64] + step, env=env, timeout=400, stdin=subprocess.DEVNULL,

@@ -23,10 +23,13 @@ import time
 
 SKIP = 77
 QEMU = "/usr/bin/qemu-system-x86_64"
-# Each configuration: its kernel command line and the cases the guest runs.
+# Each configuration: its kernel command line and the cases the guest runs
+# (PORTLOTSE_VM_CASES names others, to run one alone). Case e, Wine's own
+# prefix in the guest, is not among them: wine64 there makes the guest's
+# kernel oops (a page fault at a user address) before it has made a prefix.
 CONFIGS = {
     "stock": {"append": "", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a b c d f toggle")},
-    "uarts32": {"append": "8250.nr_uarts=32", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a d e")},
+    "uarts32": {"append": "8250.nr_uarts=32", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a d")},
 }
 # Modules the initramfs needs to reach the root file system.
 ROOT_MODULES = ["virtio_pci", "virtio_console", "9pnet_virtio", "9p", "overlay"]
@@ -218,7 +221,7 @@ def serve(machine, seconds):
     end = time.time() + seconds
     answered, toggling, plugged, last_toggle, toggles = set(), False, False, 0.0, 0
     while time.time() < end and machine.running():
-        for ask in sorted(glob.glob(os.path.join(machine.results, "ask.*"))):
+        for ask in sorted(glob.glob(os.path.join(machine.results, "ask.*[0-9]"))):
             number = ask.rsplit(".", 1)[1]
             if number in answered:
                 continue
