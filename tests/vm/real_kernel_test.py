@@ -24,12 +24,11 @@ import time
 SKIP = 77
 QEMU = "/usr/bin/qemu-system-x86_64"
 # Each configuration: its kernel command line and the cases the guest runs
-# (PORTLOTSE_VM_CASES names others, to run one alone). Case e, Wine's own
-# prefix in the guest, is not among them: wine64 there makes the guest's
-# kernel oops (a page fault at a user address) before it has made a prefix.
+# (PORTLOTSE_VM_CASES names others, to run one alone). Wine's own prefix (e)
+# goes with 32 ttyS nodes, where Wine numbers the adapter beyond COM8.
 CONFIGS = {
     "stock": {"append": "", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a b c d f toggle")},
-    "uarts32": {"append": "8250.nr_uarts=32", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a d")},
+    "uarts32": {"append": "8250.nr_uarts=32", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a d e")},
 }
 # Modules the initramfs needs to reach the root file system.
 ROOT_MODULES = ["virtio_pci", "virtio_console", "9pnet_virtio", "9p", "overlay"]
@@ -159,9 +158,12 @@ class Machine:
         initrd = os.path.join(self.work, "initramfs.cpio")
         initramfs(initrd, self.version, guest_init)
         qmp = os.path.join(self.work, "qmp.sock")
+        # No SMAP: QEMU's emulation of an IRETQ in user mode (Wine's return
+        # from a system call) reads the user's stack as the kernel would,
+        # and the kernel oopses.
         arguments = [
             QEMU, "-nodefaults", "-no-user-config", "-display", "none", "-no-reboot",
-            "-machine", "pc", "-accel", self.accel, "-cpu", "max", "-smp", "2", "-m", "2048",
+            "-machine", "pc", "-accel", self.accel, "-cpu", "max,-smap", "-smp", "2", "-m", "2048",
             "-kernel", self.image, "-initrd", initrd,
             "-append", f"console=hvc0 panic=-1 {self.append}".strip(),
             "-chardev", f"file,id=console,path={self.work}/console.log",
@@ -315,6 +317,8 @@ def main():
     print(report, end="")
     print(f"real kernel: cases took {time.time() - booted:.0f} s, the whole run {time.time() - started:.0f} s")
     print("--- full console ---\n" + machine.log("console.log")) if os.environ.get("PORTLOTSE_VM_VERBOSE") == "2" else None
+    if os.environ.get("PORTLOTSE_VM_VERBOSE") == "2":
+        print("--- dmesg ---\n" + machine.log("results/dmesg"))
     failed = not finished or "FAIL" in report or "PASS" not in report
     if failed or os.environ.get("PORTLOTSE_VM_VERBOSE"):
         if not finished:
