@@ -5,7 +5,6 @@ adapter when asked (ask.N / done.N in the results folder). Each case writes
 "PASS name" or "FAIL name: why" to the report, figures as "FIGURE name: value".
 
 guest_cases.py RESULTS"""
-import fcntl
 import glob
 import json
 import os
@@ -13,7 +12,6 @@ import re
 import signal
 import subprocess
 import sys
-import termios
 import time
 
 RESULTS = sys.argv[1]
@@ -347,7 +345,9 @@ def case_d(host, numbers):
         opened = set()
         for line in lines:
             if re.search(r"\bopen(at2?)?\(", line):
-                for path in re.findall(r'"(/dev/(?:tty[A-Za-z]+\d+|serial/[^"]*))"', line):
+                # The name asked for, and the file it gave (strace -y), so that
+                # a reopen through /proc/self/fd counts as the port's open.
+                for path in re.findall(r'(?:"|= \d+<)(/dev/(?:tty[A-Za-z]+\d+|serial/[^">]*))', line):
                     opened.add(path)
         case.check(opened and opened <= {"/dev/ttyS0", ADAPTER}, f"serial devices opened: {sorted(opened)}")
         asked = {}

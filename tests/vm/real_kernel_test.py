@@ -266,8 +266,8 @@ def main():
     image, version = kernel()
     if image is None:
         print("real kernel: no kernel with its modules in /boot and /lib/modules "
-              "(scripts/setup installs linux-image-amd64); skipped")
-        return SKIP
+              "(scripts/setup installs linux-image-amd64)")
+        return 1
     work = tempfile.mkdtemp(prefix="portlotse-vm.")
     machines = []
 
