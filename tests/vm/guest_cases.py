@@ -17,6 +17,9 @@ import time
 RESULTS = sys.argv[1]
 CONFIG = json.load(open(os.path.join(RESULTS, "config")))
 PORTLOTSE = CONFIG["portlotse"]
+# The guest's own files: /tmp is the host's, under the overlay, and may hold
+# a prefix of the same name already.
+WORK = "/run/cases"
 AVAILABLE, MISSING = "vorhanden", " nicht verf\u00fcgbar"
 ADAPTER = "/dev/ttyUSB0"
 WINDOW = "Portlotse [(]RS232 Diagnostik[)]"
@@ -116,7 +119,7 @@ class Desktop:
     """Xvfb and a session bus, for every instance of the program in turn."""
 
     def __init__(self):
-        os.makedirs("/tmp/runtime", mode=0o700, exist_ok=True)
+        os.makedirs(os.path.join(WORK, "runtime"), mode=0o700, exist_ok=True)
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
                                       "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
@@ -124,7 +127,8 @@ class Desktop:
         display = os.read(read, 16).decode().strip()
         bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1"],
                              capture_output=True, text=True, check=True).stdout.strip()
-        os.environ.update(DISPLAY=":" + display, DBUS_SESSION_BUS_ADDRESS=bus, XDG_RUNTIME_DIR="/tmp/runtime",
+        os.environ.update(DISPLAY=":" + display, DBUS_SESSION_BUS_ADDRESS=bus,
+                          XDG_RUNTIME_DIR=os.path.join(WORK, "runtime"),
                           QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 
 
@@ -135,7 +139,7 @@ class Program:
         import pyatspi
         self.pyatspi = pyatspi
         env = {k: v for k, v in os.environ.items() if k != "WINEPREFIX"}
-        env["HOME"] = "/tmp/home"
+        env["HOME"] = os.path.join(WORK, "home")
         os.makedirs(env["HOME"], exist_ok=True)
         if prefix:
             env["WINEPREFIX"] = prefix
@@ -144,7 +148,7 @@ class Program:
             # seccomp filtering stops the program only at the traced calls.
             command = ["strace", "-f", "-qq", "--seccomp-bpf", "-y", "-e", "trace=open,openat,openat2,ioctl",
                        "-o", trace] + command
-        self.process = subprocess.Popen(command, env=env, stdout=open("/tmp/portlotse.log", "a"),
+        self.process = subprocess.Popen(command, env=env, stdout=open(os.path.join(WORK, "portlotse.log"), "a"),
                                         stderr=subprocess.STDOUT, start_new_session=True)
         self.app = wait_for(self.find, 120, 0.5)
         if self.app is None:
@@ -284,7 +288,7 @@ def case_a_and_b(host, numbers, cases):
 def case_c(host, seconds):
     """(c) the adapter as COM8 of a prefix, unplugged while held, plugged back;
     then plugged and unplugged every 100 ms while Enter is pressed."""
-    prefix = "/tmp/prefix-com8"
+    prefix = os.path.join(WORK, "prefix-com8")
     os.makedirs(prefix + "/dosdevices", exist_ok=True)
     for name, target in (("com1", "/dev/ttyS0"), ("com8", ADAPTER)):
         if not os.path.islink(f"{prefix}/dosdevices/{name}"):
@@ -328,7 +332,7 @@ def case_d(host, numbers):
     if not os.path.exists(ADAPTER):
         host.plug()
     before = {d: stty(d) for d in ("/dev/ttyS0", ADAPTER)}
-    trace = "/tmp/trace"
+    trace = os.path.join(WORK, "trace")
     program = Program(trace=trace)
     try:
         with Case(f"d: {numbers} ttyS nodes: traced sweeps leave the ports as they were") as case:
@@ -366,7 +370,7 @@ def case_e(host):
     """(e) Wine's own prefix with the adapter in, its advice followed literally."""
     if not os.path.exists(ADAPTER):
         host.plug()
-    prefix = "/tmp/wine"
+    prefix = os.path.join(WORK, "wine")
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
 
