@@ -8,6 +8,17 @@ TForm1 *Form1;
 TEdit *PortFields[8];
 
 //---------------------------------------------------------------------------
+// The whole diagnosis as the clipboard gets it: the button's hint, then each
+// field's line, COM1 to COM8.
+static std::string DiagnosisText()
+{
+    std::string Text = SweepHint();
+    for (BYTE Port = 1; Port <= 8; Port++)
+        Text += (Text.empty() ? "" : "\n") + PortHint(Port);
+    return Text;
+}
+
+//---------------------------------------------------------------------------
 TForm1::TForm1(TComponent *Owner) : TForm(Owner)
 {
 }
@@ -31,6 +42,8 @@ void TForm1::FormCreate(TObject * /*Sender*/)
     }
     Button1->SetHint("");
     GroupBox3->SetHint("");
+    Button1->SetCopyText("");
+    GroupBox3->SetCopyText("");
 }
 
 //---------------------------------------------------------------------------
@@ -55,6 +68,9 @@ void TForm1::Button1Click(TObject * /*Sender*/)
     const std::string Sweep = SweepHint();
     Button1->SetHint(Sweep);
     GroupBox3->SetHint(Sweep);
+    const std::string Diagnosis = DiagnosisText();
+    Button1->SetCopyText(Diagnosis);
+    GroupBox3->SetCopyText(Diagnosis);
 }
 
 //---------------------------------------------------------------------------
