@@ -1,5 +1,7 @@
 #include "com_names.h"
 
+#include "uart_type.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -111,13 +113,6 @@ std::filesystem::path TtyFolderOf(dev_t device, const std::filesystem::path &cha
     return charDevices / (std::to_string(major(device)) + ":" + std::to_string(minor(device)));
 }
 
-bool UartTypeUnknown(const std::filesystem::path &tty)
-{
-    std::ifstream type(tty / "type");
-    int value = -1;
-    return type >> value && value == 0;
-}
-
 bool CanBeAPort(const std::filesystem::path &node, const std::filesystem::path &charDevices)
 {
     struct stat st;
@@ -126,7 +121,7 @@ bool CanBeAPort(const std::filesystem::path &node, const std::filesystem::path &
     if (!IsFolder(charDevices))
         return true;
     const auto tty = TtyFolder(st, charDevices);
-    return tty && !UartTypeUnknown(*tty);
+    return tty && !WithoutHardware(ReadUartInSysfs(*tty));
 }
 
 bool KnownWithoutHardware(const std::filesystem::path &node, const std::filesystem::path &charDevices)
@@ -135,7 +130,7 @@ bool KnownWithoutHardware(const std::filesystem::path &node, const std::filesyst
     if (stat(node.c_str(), &st) != 0)
         return false;
     const auto tty = TtyFolder(st, charDevices);
-    return tty && UartTypeUnknown(*tty);
+    return tty && WithoutHardware(ReadUartInSysfs(*tty));
 }
 
 std::vector<std::filesystem::path> WineOrder(const std::filesystem::path &devices)

@@ -36,11 +36,16 @@ public:
     {
     }
 
+    bool IsSerialTerminalAt(const fs::path &path) const
+    {
+        const auto device = DeviceAt(path);
+        return device && IsSerialTerminal(*device, drivers_);
+    }
+
     // A serial terminal that may have hardware behind it.
     bool IsPort(const fs::path &path) const
     {
-        const auto device = DeviceAt(path);
-        return device && IsSerialTerminal(*device, drivers_) && !KnownWithoutHardware(path, view_.charDevices);
+        return IsSerialTerminalAt(path) && !KnownWithoutHardware(path, view_.charDevices);
     }
 
     OutsideDevice Port(unsigned number, const fs::path &path) const
@@ -102,7 +107,8 @@ void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView 
     const std::vector<unsigned> next = NextStartNumbers(reserved, order);
     for (std::size_t i = 0; i < order.size(); ++i) {
         const auto device = DeviceAt(order[i]);
-        if (!device || linked.count(*device) || !CanBeAPort(order[i], view.charDevices) || !look.IsPort(order[i]))
+        if (!device || linked.count(*device) || !CanBeAPort(order[i], view.charDevices) ||
+            !look.IsSerialTerminalAt(order[i]))
             continue;
         OutsideDevice port = look.Port(0, order[i]);
         port.nextNumber = next[i];
@@ -124,7 +130,7 @@ void FromNumbering(const Look &look, const MachineView &view, OutsideDevices &fo
     for (const fs::path &node : order) {
         if (!CanBeAPort(node, view.charDevices))
             continue;
-        if (++number > LastSwept && look.IsPort(node))
+        if (++number > LastSwept && look.IsSerialTerminalAt(node))
             found.devices.push_back(look.Port(number, node));
     }
     for (unsigned wine = 1; wine <= LastSwept; ++wine)

@@ -3,6 +3,7 @@
 #include "LinuxFacts.h"
 
 #include "CodePage.h"
+#include "char_devices.h"
 #include "com_outside.h"
 
 namespace {
@@ -37,4 +38,4 @@ TOutsidePorts portfacts::OutsidePortsOf(const kernel32::OutsideDevices &Found,
     return Ports;
 }
 
-TOutsidePorts GetOutsidePorts() { return portfacts::OutsidePortsOf(kernel32::FindOutsideDevices(), "/sys/dev/char"); }
+TOutsidePorts GetOutsidePorts() { return portfacts::OutsidePortsOf(kernel32::FindOutsideDevices(), kernel32::CharDevicesInSysfs); }

@@ -6,6 +6,7 @@
 #include "LinuxFacts.h"
 
 #include "CodePage.h"
+#include "char_devices.h"
 #include "com_outcome.h"
 #include "device_origin.h"
 
@@ -116,6 +117,6 @@ TPortFacts GetPortFacts(unsigned Number)
     if (Attempt->missingGroup)
         Facts.Group = GroupName(*Attempt->missingGroup);
     if (Attempt->deviceNumber != 0)
-        portfacts::ReadOrigin(Attempt->deviceNumber, Attempt->pseudoTerminal, Facts, "/sys/dev/char");
+        portfacts::ReadOrigin(Attempt->deviceNumber, Attempt->pseudoTerminal, Facts, kernel32::CharDevicesInSysfs);
     return Facts;
 }
