@@ -55,6 +55,10 @@ void TForm1::Button1Click(TObject * /*Sender*/)
     const std::string Sweep = SweepHint();
     Button1->SetHint(Sweep);
     GroupBox3->SetHint(Sweep);
+    // A tooltip shows only so much: a long hint shows there shortened.
+    const std::string Tooltip = SweepTooltip();
+    Button1->SetTooltipHint(Tooltip);
+    GroupBox3->SetTooltipHint(Tooltip);
 }
 
 //---------------------------------------------------------------------------

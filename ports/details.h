@@ -15,3 +15,6 @@ std::string PortDetails(const BYTE &Port, bool Available);
 std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Facts);
 // The same for a port called `Name` ("COM33"; empty for a device without a COM number).
 std::string DetailsLine(const std::string &Name, bool Available, const TPortFacts &Facts);
+
+// `Line` after `Lines`, with `Between` where both have text.
+std::string Joined(const std::string &Lines, const std::string &Line, const std::string &Between);

@@ -110,6 +110,7 @@ TPortFacts GetPortFacts(unsigned Number)
         Facts.Holders.push_back({static_cast<int>(Holder.pid), Ansi(Holder.name)});
     if (Attempt->missingGroup)
         Facts.Group = GroupName(*Attempt->missingGroup);
+    Facts.DeviceNumber = Attempt->deviceNumber;
     if (Attempt->deviceNumber != 0)
         portfacts::ReadOrigin(Attempt->deviceNumber, Attempt->pseudoTerminal, Facts, "/sys/dev/char");
     return Facts;

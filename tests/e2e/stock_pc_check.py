@@ -142,7 +142,7 @@ def main():
             want = AVAILABLE if i == 0 else MISSING
             if first.get(f"COM {i + 1}", ("",))[0] != want:
                 failures.append(f"sweep 1: COM{i + 1} shows {first.get(f'COM {i + 1}')!r}, expected {want!r}")
-        if not re.fullmatch(r"COM2 \u2013 kein Eintrag", first.get("COM 2", ("", ""))[1]):
+        if not re.fullmatch(r"COM2 \u2013 Nummer nicht vergeben", first.get("COM 2", ("", ""))[1]):
             failures.append(f"sweep 1: COM2 described as {first.get('COM 2')!r}")
         if button.description:
             failures.append(f"sweep 1: nothing outside COM1..COM8 and no sweep before, yet {button.description!r}")

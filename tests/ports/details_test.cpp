@@ -102,7 +102,7 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
              Case{"no permission", 2, false, locked,
                   "COM2 = /dev/ttyS1" + Dash + "kein Zugriff: Ihr Benutzer ist nicht in der Gruppe \x84" "dialout\x93" +
                       Dash + "eingebaute Schnittstelle"},
-             Case{"no entry", 6, false, noEntry, "COM6" + Dash + "kein Eintrag"},
+             Case{"no entry", 6, false, noEntry, "COM6" + Dash + "Nummer nicht vergeben"},
              Case{"a link to nothing", 7, false, dangling,
                   "COM7 = /dev/ttyUSB3 (\xFC" "ber dosdevices/com5)" + Dash + "Ger\xE4t fehlt"},
              Case{"not a port", 8, false, file,
@@ -174,11 +174,11 @@ TEST_F(Details, EachPortSaysWhyAfterASweep)
         "COM1 = " + free1.SlavePath() + Via(1) + pty,
         "COM2 = " + held.SlavePath() + Via(2) + Dash + "belegt von " + NameOf(holder.Pid()) + " (PID " +
             std::to_string(holder.Pid()) + ")" + pty,
-        "COM3" + Dash + "kein Eintrag",
+        "COM3" + Dash + "Nummer nicht vergeben",
         "COM4 = " + (prefix.Root() / "no-such-device").string() + Via(4) + Dash + "Ger\xE4t fehlt",
         "COM5 = " + (prefix.Root() / "a-file").string() + Via(5) + Dash + "kein serieller Anschluss",
         "COM6 = " + flagged.SlavePath() + Via(6) + Dash + "belegt (von einem anderen Programm)" + pty,
-        "COM7" + Dash + "kein Eintrag",
+        "COM7" + Dash + "Nummer nicht vergeben",
         "COM8 = " + free8.SlavePath() + Via(8) + pty,
     };
     for (BYTE port = 1; port <= 8; ++port) {

@@ -14,6 +14,8 @@ namespace {
 const std::string Dash = " \x96 ";
 const std::string Outside = "Au\xDF" "erhalb von COM1\x96" "COM8: ";
 const std::string Unseen = " Programme unter Wine, die nur COM1\x96" "COM8 anbieten, sehen diesen Anschluss nicht.";
+const std::string Restart = "Wine beenden, damit es die Nummern beim n\xE4" "chsten Start neu vergibt: ";
+const std::string Adapter = "/dev/ttyUSB0" + Dash + "FT232R USB UART, FTDI, Seriennummer A12345";
 
 struct SweepChange {
     const char *what;
@@ -51,7 +53,7 @@ TEST(ChangeText, SaysWhatBecameAvailableAndWhatWentAway)
     ExpectChangeTexts(cases);
     TSweepAnswers before = sweep({5}), now = sweep({});
     before.Lines[4] = "COM5 = /dev/ttyUSB0 \x96 FT232R USB UART";
-    now.Lines[4] = "COM5 \x96 kein Eintrag";
+    now.Lines[4] = "COM5 \x96 Nummer nicht vergeben";
     EXPECT_EQ(ChangeText(before, now), "Seit der letzten Diagnose nicht mehr verf\xFCgbar: COM5 = /dev/ttyUSB0 \x96 FT232R USB UART")
         << "a port that went is named as it was";
 }
@@ -64,7 +66,7 @@ TEST(ChangeText, KnowsAPortByItsDeviceWhenItsNumberMoves)
     auto sweep = [](std::initializer_list<std::pair<int, const char *>> green) {
         TSweepAnswers s;
         for (int i = 0; i < 8; ++i)
-            s.Lines[i] = "COM" + std::to_string(i + 1) + Dash + "kein Eintrag";
+            s.Lines[i] = "COM" + std::to_string(i + 1) + Dash + "Nummer nicht vergeben";
         for (auto [number, device] : green) {
             s.Available[number - 1] = true;
             s.Devices[number - 1] = device;
@@ -111,11 +113,13 @@ TEST(OutsideText, NamesEachPortAndHowToGiveItANumberWithinCom1ToCom8)
     const std::string adapter = "/dev/ttyUSB0" + Dash + "FT232R USB UART, FTDI, Seriennummer A12345";
     const std::string command =
         "wine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM3 /d /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0";
-    const std::string restart = "\nDanach Wine neu starten: wineserver -k";
+    const std::string restart = "\nDanach " + Restart + "wineserver -k";
     TOutsidePort noStableName = Ftdi(12);
     noStableName.StableName.clear();
     TOutsidePort strangeName = Ftdi(12);
     strangeName.StableName = "/dev/serial/by-id/usb-it's $(here)";
+    TOutsidePort sameAsCom2 = Ftdi(34);
+    sameAsCom2.SameAs = 2;
     TOutsidePort windows;
     windows.Number = 12;
     windows.Facts.Kind = pkUsb;
@@ -132,26 +136,29 @@ TEST(OutsideText, NamesEachPortAndHowToGiveItANumberWithinCom1ToCom8)
     const Case cases[] = {
         {"nothing outside", {rnWinePorts, {}, {3}, ""}, ""},
         {"a link of the prefix beyond COM8", {rnWinePorts, {Ftdi(33)}, {3, 5}, ""},
-         Outside + "COM33 = " + adapter + "." + Unseen + " So wird er COM3:\n" + command + restart},
+         Outside + "COM33 = " + adapter + "." + Unseen + " So erh\xE4lt er die Nummer COM3:\n" + command + restart},
         {"a device no link names yet",
          {rnWinePorts, {Ftdi(0, 33)}, {3}, ""},
-         Outside + adapter + " hat in Wine noch keine COM-Nummer; beim n\xE4" "chsten Start von Wine wird es COM33." + Unseen +
-             " So wird er COM3:\n" + command + restart},
+         Outside + adapter + " hat in Wine noch keine COM-Nummer; beim n\xE4" "chsten Start von Wine erh\xE4lt er die Nummer COM33." + Unseen +
+             " So erh\xE4lt er die Nummer COM3:\n" + command + restart},
         {"a device that Wine's next start puts within COM1..COM8", {rnWinePorts, {Ftdi(0, 2)}, {3}, ""},
-         Outside + adapter + " hat in Wine noch keine COM-Nummer; beim n\xE4" "chsten Start von Wine wird es COM2."},
+         Outside + adapter + " hat in Wine noch keine COM-Nummer; beim n\xE4" "chsten Start von Wine erh\xE4lt er die Nummer COM2.\n" +
+             Restart + "wineserver -k"},
+        {"Wine's second number for an adapter the Ports key gave COM2", {rnWinePorts, {sameAsCom2}, {3}, ""},
+         Outside + "COM34 = /dev/ttyUSB0" + Dash + "dasselbe Ger\xE4t wie COM2."},
         {"no number free", {rnWinePorts, {Ftdi(33)}, {}, ""},
          Outside + "COM33 = " + adapter + "." + Unseen + " Keine der Nummern COM1\x96" "COM8 ist frei."},
         {"two ports take two numbers", {rnWinePorts, {Ftdi(33), noStableName}, {3, 6}, ""},
-         Outside + "COM33 = " + adapter + "." + Unseen + " So wird er COM3:\n" + command + "\n" + Outside + "COM12 = " +
-             adapter + "." + Unseen + " So wird er COM6:\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM6 /d /dev/ttyUSB0" +
+         Outside + "COM33 = " + adapter + "." + Unseen + " So erh\xE4lt er die Nummer COM3:\n" + command + "\n" + Outside + "COM12 = " +
+             adapter + "." + Unseen + " So erh\xE4lt er die Nummer COM6:\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM6 /d /dev/ttyUSB0" +
              restart},
         {"a name the shell would read otherwise is quoted", {rnWinePorts, {strangeName}, {1}, ""},
          Outside + "COM12 = " + adapter + "." + Unseen +
-             " So wird er COM1:\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM1 /d '/dev/serial/by-id/usb-it'\\''s $(here)'" +
+             " So erh\xE4lt er die Nummer COM1:\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM1 /d '/dev/serial/by-id/usb-it'\\''s $(here)'" +
              restart},
         {"a prefix WINEPREFIX names: the commands name it too", {rnWinePorts, {Ftdi(33)}, {3}, "/home/anna/Mess Technik"},
-         Outside + "COM33 = " + adapter + "." + Unseen + " So wird er COM3:\nWINEPREFIX='/home/anna/Mess Technik' " +
-             command + "\nDanach Wine neu starten: WINEPREFIX='/home/anna/Mess Technik' wineserver -k"},
+         Outside + "COM33 = " + adapter + "." + Unseen + " So erh\xE4lt er die Nummer COM3:\nWINEPREFIX='/home/anna/Mess Technik' " +
+             command + "\nDanach " + Restart + "WINEPREFIX='/home/anna/Mess Technik' wineserver -k"},
         {"Windows", {rnDeviceManager, {windows}, {3}, ""},
          Outside + "COM12" + Dash + "USB Serial Port (COM12), FTDI.\nIm Ger\xE4te-Manager (Anschl\xFCsse, Eigenschaften, "
                    "Anschlusseinstellungen, Erweitert) l\xE4sst sich eine COM-Nummer von 1 bis 8 w\xE4hlen."},

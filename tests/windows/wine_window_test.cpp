@@ -441,7 +441,7 @@ TEST_F(Window, AfterASweepEachFieldTellsWhyUntilReset)
             << FromWide(hint).Bytes();
         EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*PortFields[i])).description, hint);
     }
-    EXPECT_EQ(PortDetails(200, false), "COM200 \x96 kein Eintrag") << "a COM name Windows does not know";
+    EXPECT_EQ(PortDetails(200, false), "COM200 \x96 Nummer nicht vergeben") << "a COM name Windows does not know";
     Click(Form1->btnReset);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(ShownHint(Win32Window(*PortFields[i])), L"") << "after Reset";
