@@ -8,6 +8,7 @@
 #include "CodePage.h"
 #include "com_outcome.h"
 #include "device_origin.h"
+#include "MachineText.h"
 
 #include <grp.h>
 
@@ -15,14 +16,7 @@ namespace portfacts {
 
 // Names come from the machine (file names, a program's own name, an
 // adapter's strings): no control character may break the line.
-std::string Ansi(const std::string &Utf8)
-{
-    std::string Text = Utf8ToAnsi(Utf8);
-    for (char &c : Text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return Text;
-}
+std::string Ansi(const std::string &Utf8) { return names::WithoutControlCharacters(Utf8ToAnsi(Utf8)); }
 
 // sysfs first: it knows no pseudo-terminal, so a device it does not know
 // is one when its driver says so.
