@@ -1,6 +1,7 @@
 // Why a field shows what it shows: the line each port's hint carries.
 #include "details.h"
 #include "pseudo_terminal.h"
+#include "sweeps.h"
 #include "tools.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,47 @@ TEST_F(Details, APortThisUserMayNotOpenNamesTheGroupThatMay)
     const std::string hidden = Dash + "kein Zugriff auf die COM-Namen des Wine-Verzeichnisses";
     const std::string unseen[2] = {"COM1" + hidden, "COM2" + hidden};
     EXPECT_EQ(asNobody(2, unseen), 0);
+}
+
+// A fresh install: the user is not in dialout. Sweep, plug the adapter in,
+// sweep: the first line of the button's hint names the new device and why
+// it is red.
+TEST_F(Details, AUserOutsideDialoutIsToldWhyTheNewAdapterIsRed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to sweep as another user";
+    const group *dialout = getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    std::filesystem::permissions(prefix.Root(), std::filesystem::perms(0755));
+    ASSERT_EQ(chown(prefix.DosDevices().c_str(), 65534, 65534), 0) << "the user links the adapter in";
+    prefix.Link(1, free1.SlavePath());
+    for (const PseudoTerminal *port : {&free1, &free8}) {
+        ASSERT_EQ(chown(port->SlavePath().c_str(), 0, dialout->gr_gid), 0);
+        ASSERT_EQ(chmod(port->SlavePath().c_str(), 0660), 0);
+    }
+    const std::string adapter = free8.SlavePath(), links = prefix.DosDevices() / "com2";
+    const std::string expected = "Neu angeschlossen, aber nicht verf\xFCgbar: COM2 = " + adapter + Via(2) + Dash +
+                                 "kein Zugriff: Ihr Benutzer ist nicht in der Gruppe \x84" "dialout\x93" + Dash + "Pseudo-Terminal";
+    const int status = RunInChild([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            return 2;
+        auto sweep = [] {
+            bool available[8];
+            for (BYTE port = 1; port <= 8; ++port)
+                available[port - 1] = PortAvailable(port) != FALSE;
+            NoteSweep(available);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        };
+        sweep();
+        std::filesystem::create_symlink(adapter, links);
+        sweep();
+        const std::string hint = SweepHint();
+        if (hint.substr(0, hint.find('\n')) == expected)
+            return 0;
+        std::fprintf(stderr, "the button says: %s\n", hint.c_str());
+        return 1;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(Details, NothingIsToldOfAPortNotYetProbed)
