@@ -189,8 +189,10 @@ class Row:
         empty = [n for n in self.machine.slaves if n.startswith("ttyS") and n != "ttyS0"]
         with open(self.trace) as f:
             opens = f.read()
-        if "ttyS0" not in opens:
-            self.fail("the trace shows no open at all of COM1's ttyS0")
+        # Through the prefix the program opens the link the name leads to.
+        com1 = "dosdevices/com1" if self.prefix else "ttyS0"
+        if com1 not in opens:
+            self.fail(f"the trace shows no open at all of COM1's {com1}")
         for name in empty:
             if re.search(r'"[^"]*/' + name + r'"', opens) or f'"{self.machine.slaves[name]}"' in opens:
                 self.fail(f"the program opened {name}, a UART without hardware")
