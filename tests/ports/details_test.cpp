@@ -316,6 +316,23 @@ TEST_F(Details, AUserOutsideDialoutIsToldWhyTheNewAdapterIsRed)
     EXPECT_EQ(status, 0);
 }
 
+// What the clipboard gets: the button's hint, then each field's state and line.
+TEST_F(Details, TheWholeDiagnosisAsText)
+{
+    prefix.Link(1, free1.SlavePath());
+    prefix.Link(9, free8.SlavePath());
+    bool available[8];
+    for (BYTE port = 1; port <= 8; ++port)
+        available[port - 1] = PortAvailable(port) != FALSE;
+    NoteSweep(available);
+    std::string expected = SweepHint();
+    ASSERT_NE(expected.find("COM9 = " + free8.SlavePath()), std::string::npos) << expected;
+    expected += "\nvorhanden: COM1 = " + free1.SlavePath() + Via(1) + Dash + "Pseudo-Terminal";
+    for (int port = 2; port <= 8; ++port)
+        expected += "\nnicht verf\xFCgbar: COM" + std::to_string(port) + Dash + "Nummer nicht vergeben";
+    EXPECT_EQ(DiagnosisText(), expected);
+}
+
 TEST_F(Details, NothingIsToldOfAPortNotYetProbed)
 {
     TPortFacts facts = GetPortFacts(200);
