@@ -172,35 +172,57 @@ bool UnderWine()
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
-// The numbers Wine's Ports key (HKLM\Software\Wine\Ports) keeps for ports
-// of its own, plugged in or not.
-std::set<unsigned> WinePortsNumbers()
+// What Wine's Ports key (HKLM\Software\Wine\Ports) keeps: each number with
+// the Linux path it names, plugged in or not.
+std::map<unsigned, std::wstring> WinePortsKey()
 {
-    std::set<unsigned> numbers;
+    std::map<unsigned, std::wstring> ports;
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Wine\\Ports", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return numbers;
+        return ports;
     for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD nameLength = 255, type = 0;
-        const LONG result = RegEnumValueW(key, i, name, &nameLength, nullptr, &type, nullptr, nullptr);
+        wchar_t name[256], data[1024] = {};
+        DWORD nameLength = 255, type = 0, size = sizeof data - sizeof data[0];
+        const LONG result = RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
         if (result == ERROR_NO_MORE_ITEMS)
             break;
         if (result == ERROR_SUCCESS && type == REG_SZ)
             if (const unsigned number = ComNumber(std::wstring(name, nameLength)))
-                numbers.insert(number);
+                ports.emplace(number, data);
     }
     RegCloseKey(key);
-    return numbers;
+    return ports;
 }
 
-// Wine names the file behind a COM name "\??\unix/dev/ttyUSB0": the Linux
-// path, which the Ports key takes.
-std::string UnixPath(const std::string &Device)
+// The Linux path behind COM<Number> under Wine, which its Ports key takes
+// (QueryDosDevice names only "\Device\Serial11"): the key's own value, or
+// the node Wine's count gave the number at its start: /dev/ttyS*, then
+// ttyUSB*, then ttyACM*, each while present, skipping the numbers and the
+// paths the key names. The nodes are looked at by name through Wine's Z:
+// drive (the Linux root), never opened. Empty when there is none.
+std::string WineLinuxPath(unsigned Number, const std::map<unsigned, std::wstring> &Key)
 {
-    for (const std::string prefix : {"\\??\\unix", "\\\\?\\unix"})
-        if (Device.compare(0, prefix.size(), prefix) == 0 && Device.size() > prefix.size() && Device[prefix.size()] == '/')
-            return Device.substr(prefix.size());
+    if (const auto kept = Key.find(Number); kept != Key.end())
+        return Ansi(kept->second);
+    std::set<std::wstring> named;
+    for (const auto &[number, path] : Key)
+        named.insert(path);
+    unsigned next = 0;
+    for (const wchar_t *series : {L"ttyS", L"ttyUSB", L"ttyACM"})
+        for (unsigned index = 0;; ++index) {
+            const std::wstring path = L"/dev/" + std::wstring(series) + std::to_wstring(index);
+            std::wstring shown = L"Z:" + path;
+            std::replace(shown.begin(), shown.end(), L'/', L'\\');
+            if (GetFileAttributesW(shown.c_str()) == INVALID_FILE_ATTRIBUTES)
+                break;
+            if (named.count(path))
+                continue;
+            do
+                ++next;
+            while (Key.count(next));
+            if (next == Number)
+                return Ansi(path);
+        }
     return {};
 }
 
@@ -230,6 +252,7 @@ TOutsidePorts GetOutsidePorts()
 {
     TOutsidePorts found;
     const bool wine = UnderWine();
+    const std::map<unsigned, std::wstring> key = wine ? WinePortsKey() : std::map<unsigned, std::wstring>();
     found.Renumbering = wine ? rnWinePorts : rnDeviceManager;
     std::set<unsigned> numbers;
     for (const auto &list : {DosDeviceNames(), PortsClassNames()})
@@ -251,12 +274,11 @@ TOutsidePorts GetOutsidePorts()
         if (port.Facts.Device.empty() && serialComm.count(number))
             port.Facts.Device = Ansi(serialComm.at(number));
         if (wine)
-            port.StableName = UnixPath(port.Facts.Device);
+            port.StableName = WineLinuxPath(number, key);
         found.Ports.push_back(port);
     }
-    const std::set<unsigned> kept = wine ? WinePortsNumbers() : std::set<unsigned>();
     for (unsigned number = 1; number <= 8; ++number)
-        if (!numbers.count(number) && !kept.count(number))
+        if (!numbers.count(number) && !key.count(number))
             found.FreeNumbers.push_back(number);
     if (wine)
         found.WinePrefix = EnvironmentText(L"WINEPREFIX");

@@ -1,13 +1,16 @@
 // The probe against the real kernel32, under Wine: COM1 and COM2 are free
 // pseudo-terminals, COM7 a regular file, the others of COM3 to COM8 links to
 // a folder (scripts/test-windows).
+#include "PortFacts.h"
 #include "details.h"
 #include "sweeps.h"
 #include "tools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -105,6 +108,36 @@ TEST_F(Probe, AComNameAddedBetweenTwoSweepsIsToldAsNew)
         << hint;
     EXPECT_EQ(hint.find("Ger\xE4te-Manager"), std::string::npos) << hint;
     EXPECT_EQ(DiagnosisText().substr(0, hint.size() + 1), hint + "\n");
+}
+
+// The Wine advice names what the Ports key takes, the Linux path behind the
+// COM name, where QueryDosDevice names only "\Device\Serial11": COM12 the
+// path the prefix's key pins it to; COM9 the machine's /dev/ttyS0, which
+// Wine's own count gives the first number the key leaves (never opened:
+// scripts/test-windows watches it).
+TEST_F(Probe, UnderWineAPortOutsideIsNamedByItsLinuxPath)
+{
+    const TOutsidePorts outside = GetOutsidePorts();
+    EXPECT_EQ(outside.Renumbering, rnWinePorts) << "Wine is known by ntdll's wine_get_version";
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value - sizeof value[0];
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Wine\\Ports", L"COM12", RRF_RT_REG_SZ, nullptr, value, &size),
+              ERROR_SUCCESS);
+    std::string pinned;
+    for (const wchar_t *c = value; *c; ++c)
+        pinned += static_cast<char>(*c);
+    const bool machinePort = GetFileAttributesW(L"Z:\\dev\\ttyS0") != INVALID_FILE_ATTRIBUTES;
+    std::vector<unsigned> told;
+    for (const TOutsidePort &port : outside.Ports) {
+        SCOPED_TRACE(port.Number);
+        if (port.Number == 12)
+            EXPECT_EQ(port.StableName, pinned) << port.Facts.Device;
+        if (port.Number == 9 && machinePort)
+            EXPECT_EQ(port.StableName, "/dev/ttyS0") << port.Facts.Device;
+        told.push_back(port.Number);
+    }
+    EXPECT_NE(std::find(told.begin(), told.end(), 12u), told.end());
+    EXPECT_TRUE(outside.FreeNumbers.empty()) << "the Ports key keeps COM1..COM8 for the test's ports";
 }
 
 TEST_F(Probe, AProbeAfterAFailedOneClosesNothingElse)
