@@ -82,9 +82,11 @@ std::string WineAdvice(const TOutsidePorts &Ports, const TOutsidePort &Port, uns
 
 std::string PortText(const TOutsidePorts &Ports, const TOutsidePort &Port, unsigned Suggested)
 {
-    if (Port.SameAs != 0)
-        return Outside + Com(Port.Number) + (Port.Facts.Device.empty() ? "" : " = " + Port.Facts.Device) +
-               " \x96 dasselbe Ger\xE4t wie " + Com(Port.SameAs) + ".";
+    if (Port.SameAs != 0) {
+        TPortFacts Device;
+        Device.Device = Port.Facts.Device;
+        return Outside + DetailsLine(Com(Port.Number), true, Device) + " \x96 dasselbe Ger\xE4t wie " + Com(Port.SameAs) + ".";
+    }
     std::string Line = Outside + PortName(Port);
     if (Port.Number == 0) {
         Line += " hat in Wine noch keine COM-Nummer";

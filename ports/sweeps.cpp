@@ -138,7 +138,10 @@ std::vector<TSweepOutside> OutsideAnswers(const TOutsidePorts &Ports)
     for (std::size_t i = 0; i < Ports.Ports.size(); ++i) {
         const TOutsidePort &Port = Ports.Ports[i];
         TSweepOutside Answer;
+        // A port only its COM name tells of is known by that name.
         Answer.Device = DeviceKey(Port.Facts);
+        if (Answer.Device.empty())
+            Answer.Device = "COM" + std::to_string(Port.Number);
         Answer.Numbered = Port.Number != 0;
         Answer.News = Lines.News[i];
         Answer.Name = Answer.Numbered ? Lines.News[i] : DetailsLine("", true, Port.Facts);

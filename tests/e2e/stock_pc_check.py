@@ -30,6 +30,8 @@ import sys
 import time
 
 from atspi_check import find_app, walk
+import pyatspi
+from gi.repository import GLib
 
 AVAILABLE, MISSING = "vorhanden", " nicht verf\u00fcgbar"
 USB = "pci0000:00/0000:00:14.0/usb1/1-2"
@@ -97,26 +99,40 @@ class Machine:
         os.remove(os.path.join(self.sys, "dev/char", f"{os.major(rdev)}:{os.minor(rdev)}"))
 
 
-def fields(app):
+def fields(nodes):
     """Each field's name, text and description."""
     found = {}
-    for n in walk(app):
-        if n.getRoleName() == "text":
-            text = n.queryText()
-            found[n.name] = (text.getText(0, text.characterCount), n.description or "")
+    for n in nodes:
+        text = n.queryText()
+        found[n.name] = (text.getText(0, text.characterCount), n.description or "")
     return found
 
 
-def sweep(app, button, expected_green):
+def sweep(app, button, expected_green, told=True):
+    """Presses the button and waits until the fields show EXPECTED_GREEN and,
+    when TOLD, the button's description has news (it may reach the bus after
+    the fields on a busy machine)."""
+    # The fields are found once: each question on the bus costs a busy
+    # machine time, and the program answers them between its sweeps.
+    nodes = [n for n in walk(app) if n.getRoleName() == "text"]
+    before = button.description or ""
     button.queryAction().doAction(0)
     shown = {}
-    for _ in range(100):
+    for _ in range(150):
         time.sleep(0.1)
-        shown = fields(app)
-        if all(shown.get(f"COM {i + 1}", ("",))[0] == (AVAILABLE if i + 1 in expected_green else MISSING)
-               for i in range(8)):
+        shown = fields(nodes)
+        if (all(shown.get(f"COM {i + 1}", ("",))[0] == (AVAILABLE if i + 1 in expected_green else MISSING)
+                for i in range(8)) and (not told or (button.description or "") not in ("", before))):
             break
     return shown
+
+
+def on_bus(name):
+    """Whether a program called NAME is on the accessibility bus now."""
+    try:
+        return any(app is not None and app.name == name for app in pyatspi.Registry.getDesktop(0))
+    except GLib.GError:
+        return True
 
 
 def first_line(node):
@@ -140,7 +156,10 @@ class Row:
         if self.prefix:
             self.env["WINEPREFIX"] = self.prefix
         self.wine_env = dict(self.env, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
-        self.wine_env.pop("DISPLAY", None)
+        # Wine keeps off the display and the test's session bus, which the
+        # screen reader's questions to the program go through.
+        for variable in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
+            self.wine_env.pop(variable, None)
         self.trace = os.path.join(self.work, "opens")
         self.portlotse = portlotse
         self.process = None
@@ -150,18 +169,28 @@ class Row:
         self.failures.append(f"{self.name}: {text}")
 
     def start(self):
+        # Only the traced calls stop the program (seccomp): a sweep's look at
+        # /proc makes many calls, and the bus waits for the program's answers.
         inside = ('mount --bind /dev/pts "$1/dev/pts" && mount --bind /dev/shm "$1/dev/shm" && '
                   'mount --rbind "$1/dev" /dev && mount --bind "$1/sys" /sys && '
-                  'exec strace -f -qq -e trace=open,openat,openat2 -o "$2" "$3"')
+                  'exec strace -f --seccomp-bpf -qq -e trace=open,openat,openat2 -o "$2" "$3"')
         self.process = subprocess.Popen(["unshare", "-m", "--propagation", "private", "sh", "-c", inside, "sh",
                                          self.work, self.trace, self.portlotse], env=self.env,
                                         stdout=open(os.path.join(self.work, "portlotse.log"), "w"),
                                         stderr=subprocess.STDOUT)
-        app = find_app("Portlotse")
-        if app is None:
-            return None, None
-        button = next(n for n in walk(app) if n.getRoleName() == "push button" and n.name == "RS232-Diagnose")
-        return app, button
+        # This row's program: the one before may still be on the bus a moment.
+        for _ in range(50):
+            app = find_app("Portlotse")
+            if app is None:
+                return None, None
+            try:
+                buttons = [n for n in walk(app) if n.getRoleName() == "push button" and n.name == "RS232-Diagnose"]
+            except GLib.GError:
+                buttons = []
+            if buttons:
+                return app, buttons[0]
+            time.sleep(0.2)
+        return None, None
 
     def shell(self, line, seconds=300):
         """LINE run by a shell in the program's namespace, as a user types it."""
@@ -186,6 +215,15 @@ class Row:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        # The next row's program must not be mistaken for this one on the bus.
+        for _ in range(100):
+            if not on_bus("Portlotse"):
+                break
+            time.sleep(0.1)
+        with open(os.path.join(self.work, "portlotse.log"), errors="replace") as f:
+            log = f.read()
+        if "+++ killed by" in log or self.process.returncode not in (0, 143, -15):
+            self.fail(f"the program ended with {self.process.returncode}: {log[-2000:]}")
         empty = [n for n in self.machine.slaves if n.startswith("ttyS") and n != "ttyS0"]
         with open(self.trace) as f:
             opens = f.read()
@@ -200,7 +238,7 @@ class Row:
 
 def no_prefix(row, app, button):
     machine = row.machine
-    first = sweep(app, button, {1})
+    first = sweep(app, button, {1}, told=False)
     for i in range(8):
         want = AVAILABLE if i == 0 else MISSING
         if first.get(f"COM {i + 1}", ("",))[0] != want:
@@ -255,7 +293,10 @@ def follow_advice(row, app, button, label):
         return
     row.shell(command)
     row.shell(restart.split(": ", 1)[1])
+    # Wine started again; its device service makes the links while the
+    # command runs: wait until Wine has ended, links made.
     row.shell("wine cmd /c exit")
+    row.shell("wineserver -w")
     print(f"stock PC: {row.name}: Wine's links after the advice: {row.links(1, 2, 3, 33, 34)}")
     shown = sweep(app, button, {1, 2})
     for i in range(8):
@@ -277,6 +318,7 @@ def follow_advice(row, app, button, label):
 def prefix_with_adapter(row, app, button):
     row.machine.plug_adapter()
     row.shell("wineboot -i")
+    row.shell("wineserver -w")
     print(f"stock PC: {row.name}: Wine's links: {row.links(1, 2, 32, 33, 34)}")
     sweep(app, button, {1})
     outside = (r"Au\u00dferhalb von COM1\u2013COM8: COM33 = \S+" + ADAPTER_NAMES + r"\. Programme unter Wine, die nur "
@@ -288,7 +330,8 @@ def prefix_with_adapter(row, app, button):
 
 def prefix_before_plugging_in(row, app, button):
     row.shell("wineboot -i")
-    sweep(app, button, {1})
+    row.shell("wineserver -w")
+    sweep(app, button, {1}, told=False)
     row.machine.plug_adapter()
     sweep(app, button, {1})
     came = (r"Neu angeschlossen: \S+" + ADAPTER_NAMES + r"\. Wine gibt ihm erst nach einem Neustart eine Nummer: "
@@ -323,6 +366,8 @@ def main():
                 row.fail("Portlotse never appeared on the accessibility bus")
             else:
                 procedure(row, app, button)
+        except GLib.GError as error:
+            row.fail(f"the accessibility bus: {error}")
         finally:
             row.stop()
         for failure in row.failures:
