@@ -32,4 +32,6 @@ void ApplyProgramSettings()
     // and its exclusive flag cleared.
     Application->OnEndSignal = [] { Application->Terminate(); };
     Application->OnNoDisplay = NoDisplayText;
+    // The button's and the panel's context menu: the diagnosis, taken out of the window.
+    Application->CopyCaption = "Diagnose kopieren";
 }

@@ -31,6 +31,8 @@ void TForm1::FormCreate(TObject * /*Sender*/)
     }
     Button1->SetHint("");
     GroupBox3->SetHint("");
+    Button1->SetCopyText("");
+    GroupBox3->SetCopyText("");
 }
 
 //---------------------------------------------------------------------------
@@ -59,6 +61,9 @@ void TForm1::Button1Click(TObject * /*Sender*/)
     const std::string Tooltip = SweepTooltip();
     Button1->SetTooltipHint(Tooltip);
     GroupBox3->SetTooltipHint(Tooltip);
+    const std::string Diagnosis = DiagnosisText();
+    Button1->SetCopyText(Diagnosis);
+    GroupBox3->SetCopyText(Diagnosis);
 }
 
 //---------------------------------------------------------------------------

@@ -205,7 +205,7 @@ std::string DiagnosisText()
     if (!HaveLastSweep)
         return "";
     std::string Text = SweepHint();
-    for (int i = 0; i < 8; i++)
-        Text = Joined(Text, (LastSweep.Available[i] ? "vorhanden: " : "nicht verf\xFCgbar: ") + LastSweep.Lines[i], "\n");
+    for (BYTE Port = 1; Port <= 8; Port++)
+        Text = Joined(Text, (LastSweep.Available[Port - 1] ? "vorhanden: " : "nicht verf\xFCgbar: ") + PortHint(Port), "\n");
     return Text;
 }

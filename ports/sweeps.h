@@ -51,6 +51,7 @@ std::string SweepHint();
 std::string SweepTooltip();
 
 // The whole diagnosis as plain text for the clipboard: the hint of the
-// button, then each field's state and line, COM1 to COM8. Windows-1252;
-// empty before the first sweep.
+// button, then each field's state and hint, COM1 to COM8 ("vorhanden: COM1
+// = …", "nicht verfügbar: COM2 – …"). Windows-1252; empty before the first
+// sweep.
 std::string DiagnosisText();

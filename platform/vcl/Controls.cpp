@@ -136,6 +136,12 @@ void TControl::SetTooltipHint(const AnsiString &Value)
     Changed(TWSChange::Hint);
 }
 
+void TControl::CopyToClipboard() const
+{
+    if (!FCopyText.IsEmpty())
+        WidgetSet().SetClipboardText(FCopyText);
+}
+
 void TControl::SetShowHint(bool Value)
 {
     FShowHint = Value;
@@ -195,6 +201,68 @@ const TControlClass &TControl::StaticClass()
 void TControl::Loaded() { AdjustSize(); }
 
 int HintWrapWidth(const TRect &WorkArea) { return WorkArea.Width() * 9 / 10; }
+
+namespace {
+
+// A command ends in an option or an argument, a path in its last part: a
+// last word that starts with '-' or holds a '/' or '\\'. Such a line is
+// shown as it would be typed.
+bool EndsInACommandOrPath(const std::string &Line)
+{
+    const std::size_t end = Line.find_last_not_of(' ');
+    if (end == std::string::npos)
+        return false;
+    const std::size_t blank = Line.rfind(' ', end);
+    const std::size_t first = blank == std::string::npos ? 0 : blank + 1;
+    const std::string word = Line.substr(first, end + 1 - first);
+    return word.front() == '-' || word.find_first_of("/\\") != std::string::npos;
+}
+
+// `Line` broken at its blanks into pieces no wider than `WrapWidth`; a
+// word wider than that on its own stays whole.
+void BreakAtBlanks(const std::string &Line, int WrapWidth, const std::function<int(const AnsiString &)> &Width,
+                   std::vector<AnsiString> &Lines)
+{
+    std::string shown;
+    std::size_t start = 0;
+    while (start <= Line.size()) {
+        std::size_t end = Line.find(' ', start);
+        if (end == std::string::npos)
+            end = Line.size();
+        const std::string word = Line.substr(start, end - start);
+        const std::string longer = shown.empty() ? word : shown + " " + word;
+        if (!shown.empty() && Width(AnsiString(longer)) > WrapWidth) {
+            Lines.emplace_back(shown);
+            shown = word;
+        } else {
+            shown = longer;
+        }
+        start = end + 1;
+    }
+    Lines.emplace_back(shown);
+}
+
+}  // namespace
+
+std::vector<AnsiString> HintLines(const AnsiString &Hint, int WrapWidth,
+                                  const std::function<int(const AnsiString &)> &Width)
+{
+    std::vector<AnsiString> lines;
+    const std::string &text = Hint.Bytes();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (!EndsInACommandOrPath(line) && Width(AnsiString(line)) > WrapWidth)
+            BreakAtBlanks(line, WrapWidth, Width, lines);
+        else
+            lines.emplace_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
 
 void TControl::ChangeScale(int M, int D)
 {

@@ -6,6 +6,7 @@
 #include "Registry.h"
 #include "WidgetSetInstance.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,14 @@ public:
     void SetTooltipHint(const AnsiString &Value);
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool Value);
+    // What a copy of the control puts on the clipboard, as plain text. A
+    // control with one offers it in its context menu (titled by
+    // Application->CopyCaption) and on Ctrl+C while it has the focus; empty:
+    // the control offers nothing of its own (an edit field keeps its menu).
+    const AnsiString &CopyText() const { return FCopyText; }
+    void SetCopyText(const AnsiString &Value) { FCopyText = Value; }
+    // Puts CopyText on the clipboard; nothing when there is none.
+    void CopyToClipboard() const;
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign Value);
     bool AutoSize() const { return FAutoSize; }
@@ -114,6 +123,7 @@ private:
     AnsiString FText;
     AnsiString FHint;
     AnsiString FTooltipHint;
+    AnsiString FCopyText;
     bool FShowHint = false;
     bool FVisible = true;
     TAlign FAlign = alNone;
@@ -122,9 +132,18 @@ private:
 };
 
 // How wide a shown hint may get on a screen whose free area is `WorkArea`:
-// a hint stays on one line unless it is wider than this, and then wraps
-// between its words at this width.
+// a line of a hint stays on one line unless it is wider than this, and then
+// wraps between its words at this width.
 int HintWrapWidth(const TRect &WorkArea);
+
+// The lines a tooltip shows for `Hint`, `Width` measuring a line as the
+// tooltip draws it. Each line of the hint stays one line unless it alone is
+// wider than `WrapWidth`; then it breaks at blanks only, so that no word and
+// no path is cut. A line that ends in a command's option or argument or in a
+// path (its last word starts with '-' or holds a '/' or '\\') is never
+// broken, however wide: it is shown as it would be typed.
+std::vector<AnsiString> HintLines(const AnsiString &Hint, int WrapWidth,
+                                  const std::function<int(const AnsiString &)> &Width);
 
 class TWinControl : public TControl {
 public:

@@ -130,8 +130,11 @@ public:
     // what to do, from the message loop, when the system asks the program to
     // end (SIGTERM, SIGHUP, ...); unset, those signals end it at once;
     std::function<void()> OnEndSignal;
-    // the line that says no display could be reached; unset, a plain one.
+    // the line that says no display could be reached; unset, a plain one;
     std::function<std::string(const TNoDisplay &)> OnNoDisplay;
+    // the entry of a control's context menu that copies its CopyText; empty:
+    // no menu, Ctrl+C still copies.
+    AnsiString CopyCaption;
 
     // The window system comes up on first need, with the screen's settings.
     TWidgetSet &WidgetSet() { return ::WidgetSet(); }

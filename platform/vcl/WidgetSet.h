@@ -57,6 +57,10 @@ public:
     // The description of a form class that the program holds, if any.
     virtual std::optional<std::string> FormResource(const std::string &ClassName) = 0;
 
+    // Puts `Text` on the system's clipboard as plain text, line ends as the
+    // system writes them.
+    virtual void SetClipboardText(const AnsiString &Text) = 0;
+
     virtual void ShowMessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text) = 0;
     // Runs `Action` from the loop, after the event being handled; an error
     // it raises goes to the application's handler.

@@ -133,27 +133,53 @@ TEST_F(MainWindow, AShownHintFitsTheScreen)
     Form1->Edit1->SetHint("");
 }
 
-// The model decides when a hint wraps: one just narrower than its width
-// stays on one line, one just wider may wrap between its words.
-TEST_F(MainWindow, AHintWrapsOnlyPastTheModelsWidth)
+// The model decides where a hint's lines break: each line of it on its own,
+// one too wide between its words, a command or a path never.
+TEST_F(MainWindow, AHintWrapsOnlyALineTooWideAndNeverACommand)
 {
     Show();
     QWidget *field = QtWidget(*Form1->Edit1);
-    const QRect work = field->screen()->availableGeometry();
-    const int room = HintWrapWidth(TRect{work.left(), work.top(), work.left() + work.width(), work.top() + work.height()});
+    const int room = HintWrapWidth(FromQRect(field->screen()->availableGeometry()));
     const QFontMetrics metrics(QToolTip::font());
-    std::string hint = "COM1 =";
-    while (metrics.horizontalAdvance(ToQString(AnsiString(hint + " x"))) <= room)
-        hint += " x";
+    auto wide = [&](const std::string &start, const std::string &word, int extra) {
+        std::string line = start;
+        while (metrics.horizontalAdvance(ToQString(AnsiString(line + word))) <= room)
+            line += word;
+        for (int i = 0; i < extra; ++i)
+            line += word;
+        return line;
+    };
+    const std::string fits = wide("Au\xDF" "erhalb von COM1\x96" "COM8: COM33 = /dev/ttyUSB0", " x", 0) + ".";
+    const std::string command = wide("wine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM2", " /d", 3) +
+                                " /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0";
+    std::string manyLines;
+    for (int i = 0; i < 11; ++i)
+        manyLines += (i ? "\n" : "") + fits;
     struct Case {
         const char *what;
         std::string hint;
-        bool wraps;
+        int lines;
     };
-    for (const Case &c : {Case{"as wide as the model allows", hint, false}, Case{"one word wider", hint + " x", true}}) {
+    for (const Case &c : {Case{"a line as wide as the model allows", fits, 1},
+                          Case{"eleven such lines", manyLines, 11},
+                          Case{"a sentence one word wider", wide("COM1 = /dev/ttyS0 \x96 belegt von", " cat", 1) + ".", 2},
+                          Case{"a command wider than that", command, 1}}) {
         SCOPED_TRACE(c.what);
         Form1->Edit1->SetHint(AnsiString(c.hint));
-        EXPECT_EQ(field->toolTip().contains("white-space:pre-wrap"), c.wraps) << field->toolTip().toStdString();
+        QTextDocument shown;
+        shown.setHtml(field->toolTip());
+        const QStringList lines = shown.toPlainText().split('\n');
+        EXPECT_EQ(lines.size(), c.lines) << shown.toPlainText().toStdString();
+        EXPECT_EQ(lines.join(' '), ToQString(AnsiString(c.hint)).replace('\n', ' ')) << "the whole text, cut nowhere";
+        // As shown: no more lines than the model made.
+        QToolTip::showText(field->mapToGlobal(QPoint(4, 4)), field->toolTip(), field);
+        QWidget *tip = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                tip = top;
+        ASSERT_NE(tip, nullptr);
+        EXPECT_LT(tip->height(), (c.lines + 1) * QFontMetrics(tip->font()).height()) << "Qt broke a line of its own";
+        QToolTip::hideText();
     }
     Form1->Edit1->SetHint("");
 }
@@ -206,7 +232,9 @@ TEST_F(MainWindow, TheButtonAndThePanelSayWhatChangedAndWhatLiesOutside)
         EXPECT_TRUE(lines.contains(command)) << described(c).toStdString();
         EXPECT_TRUE(lines.contains(ToQString(AnsiString("Danach Wine beenden, damit es die Nummern beim n\xE4" "chsten Start neu vergibt: " + inPrefix +
                                                                   "wineserver -k"))));
-        EXPECT_EQ(tooltip(c), described(c)) << "the hint and the description say the same";
+        // A line too wide for the screen breaks at a blank: nothing else differs.
+        EXPECT_EQ(tooltip(c).replace('\n', ' '), described(c).replace('\n', ' '))
+            << "the hint and the description say the same";
     }
 
     // The adapter is plugged in: COM2 appears between two sweeps.

@@ -2,7 +2,10 @@
 #include "window_fixture.h"
 #include "QtWidgetSet.h"
 
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -80,6 +83,40 @@ TEST_F(MainWindow, EnterAndEscapeInAFieldDoNothing)
     EXPECT_EQ(Focused(), "Edit2");
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(PortFields[i]->Text().Bytes(), "") << "a button was clicked";
+}
+
+// A keyboard user reads the hints: the one of the control Tab brought the
+// focus to shows at it; a click shows none.
+TEST_F(MainWindow, TabShowsTheHintOfTheControlItComesTo)
+{
+    Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidget(*Form1)));
+    Press(Qt::Key_Return);
+    auto shownTip = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                return top;
+        return static_cast<QWidget *>(nullptr);
+    };
+    for (const TControl *c : {static_cast<const TControl *>(Form1->Edit1), static_cast<const TControl *>(Form1->Edit2)}) {
+        SCOPED_TRACE(c->Name().c_str());
+        Press(Qt::Key_Tab);
+        QWidget *tip = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (tip = shownTip()) != nullptr; }));
+        EXPECT_EQ(tip->property("text").toString(), QtWidget(*c)->toolTip());
+        const QRect at = QRect(QtWidget(*c)->mapToGlobal(QPoint(0, 0)), QtWidget(*c)->size());
+        EXPECT_LT((tip->geometry().center() - at.center()).manhattanLength(), 3 * at.height() + tip->width())
+            << "the hint shows at the control";
+        EXPECT_TRUE(tip->screen()->availableGeometry().contains(tip->frameGeometry()));
+    }
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownTip() != nullptr; }));
+    EXPECT_EQ(shownTip()->property("text").toString(), QtWidget(*Form1->Edit1)->toolTip()) << "Shift+Tab too";
+    QToolTip::hideText();
+    QTest::mouseClick(Field(2), Qt::LeftButton, Qt::NoModifier, QPoint(60, 8));
+    EXPECT_EQ(Focused(), "Edit3");
+    QTest::qWait(2 * QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay));
+    EXPECT_EQ(shownTip(), nullptr) << "a click shows no hint";
 }
 
 }  // namespace

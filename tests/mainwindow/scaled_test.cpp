@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <cstdlib>
 
@@ -140,6 +141,35 @@ TEST_F(ScaledWindow, EveryControlOfThePanelIsInViewWhenItHasTheFocus)
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6",
                                               "Edit7", "Edit8", "btnReset"}));
+}
+
+// A hint of 24 ports outside COM1..COM8, brought by Tab and by the pointer,
+// lies wholly on the screen's free area.
+TEST_F(ScaledWindow, ATallHintLiesWhollyOnTheScreen)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    std::string hint = "Unver\xE4ndert seit der letzten Diagnose";
+    for (int port = 9; port < 33; ++port)
+        hint += "\nAu\xDF" "erhalb von COM1\x96" "COM8: COM" + std::to_string(port) + " = /dev/ttyS" +
+                std::to_string(port - 1) + " \x96 eingebaute Schnittstelle.";
+    Form1->Button1->SetHint(AnsiString(hint));
+    QWidget *button = QtWidget(*Form1->Button1);
+    auto shownTip = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                return top;
+        return static_cast<QWidget *>(nullptr);
+    };
+    QWidget *tip = nullptr;
+    QtWidget(*Form1->btnReset)->setFocus();
+    QTest::keyClick(QtWidget(*Form1->btnReset), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (tip = shownTip()) != nullptr; })) << "Tab to the button";
+    EXPECT_TRUE(button->screen()->availableGeometry().contains(tip->frameGeometry()));
+    QToolTip::hideText();
+    QToolTip::showText(button->mapToGlobal(QPoint(4, 4)), button->toolTip(), button);
+    ASSERT_NE(tip = shownTip(), nullptr);
+    EXPECT_TRUE(button->screen()->availableGeometry().contains(tip->frameGeometry())) << "for the pointer";
+    QToolTip::hideText();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 // Rectangles as failures print them.
@@ -156,6 +157,43 @@ TEST(Hints, WrapPastNineTenthsOfTheWorkArea)
 {
     EXPECT_EQ(HintWrapWidth({0, 0, 1024, 738}), 921);
     EXPECT_EQ(HintWrapWidth({48, 24, 848, 624}), 720) << "only the width counts";
+}
+
+// The lines a tooltip shows, 60 pixels wide at most (ten characters).
+TEST(Hints, EachLineBreaksOnItsOwnAtBlanksAndNeverACommandOrAPath)
+{
+    const auto width = [](const AnsiString &Line) { return 6 * Line.Length(); };
+    struct Case {
+        const char *what;
+        const char *hint;
+        std::vector<std::string> lines;
+    };
+    for (const Case &c : std::vector<Case>{
+             {"a line that fits", "COM1 frei.", {"COM1 frei."}},
+             {"lines that fit each", "COM1 frei.\nCOM2 frei.\n", {"COM1 frei.", "COM2 frei.", ""}},
+             {"a sentence too wide, at its blanks", "So wird er COM2 am Ende.", {"So wird er", "COM2 am", "Ende."}},
+             {"a path inside a sentence stays whole", "Ist /dev/ttyUSB0 da?", {"Ist", "/dev/ttyUSB0", "da?"}},
+             {"a command", "wineserver -k now -k", {"wineserver -k now -k"}},
+             {"a line ending in a path", "/d /dev/serial/by-id/usb-x", {"/d /dev/serial/by-id/usb-x"}},
+             {"a registry key", "reg add HKLM\\Software", {"reg add HKLM\\Software"}},
+         }) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines;
+        for (const AnsiString &line : HintLines(c.hint, 60, width))
+            lines.push_back(line.Bytes());
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+// A control's copy goes to the clipboard whole; one without offers nothing.
+TEST_F(Model, AControlsCopyGoesToTheClipboardWhole)
+{
+    form.Button1->CopyToClipboard();
+    EXPECT_EQ(std::count(Recording().Calls.begin(), Recording().Calls.end(), "clipboard"), 0);
+    form.Button1->SetCopyText("Neu: COM2\nCOM1 = /dev/ttyS0 \x96 frei");
+    form.Button1->CopyToClipboard();
+    EXPECT_EQ(Recording().Clipboard.Bytes(), "Neu: COM2\nCOM1 = /dev/ttyS0 \x96 frei");
+    EXPECT_EQ(form.Button1->Hint().Bytes(), "") << "the copy is no hint";
 }
 
 TEST_F(Model, TheStatusBarDocksAtTheClientAreasBottom)

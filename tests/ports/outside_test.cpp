@@ -280,9 +280,11 @@ TEST(OutsideShort, KeepsTheAdviceAndCountsWhatItLeavesOut)
             kept += shown.find(line) != std::string::npos;
         EXPECT_NE(shown.find("\x85 und " + std::to_string(24 - kept) + " weitere\n"), std::string::npos);
         EXPECT_EQ(shown.substr(shown.size() - lines.Closing.size()), lines.Closing) << "it ends with what to do";
-        for (std::size_t i = 0; i < lines.Ports.size(); ++i)
-            if (lines.Advised[i])
+        for (std::size_t i = 0; i < lines.Ports.size(); ++i) {
+            if (lines.Advised[i]) {
                 EXPECT_NE(shown.find(lines.Ports[i]), std::string::npos) << "a port with a command is never left out";
+            }
+        }
     }
     EXPECT_EQ(OutsideLines(windows).Closing, deviceManager);
     TOutsidePorts few{rnDeviceManager, {windows.Ports[0]}, {}, ""};

@@ -81,6 +81,12 @@ std::optional<std::string> TRecordingWidgetSet::FormResource(const std::string &
     return found->second;
 }
 
+void TRecordingWidgetSet::SetClipboardText(const AnsiString &Text)
+{
+    Calls.push_back("clipboard");
+    Clipboard = Text;
+}
+
 void TRecordingWidgetSet::ShowMessageBox(TForm *, const AnsiString &Caption, const AnsiString &Text)
 {
     Calls.push_back("message " + Caption.Bytes() + ": " + Text.Bytes());

@@ -15,6 +15,8 @@ public:
     // Descriptions the program would hold, by class name.
     std::map<std::string, std::string> Forms;
     int ScreenPixelsPerInch = 96;
+    // What SetClipboardText put there last.
+    AnsiString Clipboard;
     // How many calls name `Control` with `What` ("create", "Color", "Text", ...).
     int Count(const std::string &What, const std::string &Control) const;
 
@@ -37,6 +39,7 @@ public:
     void CloseForm(TForm &Form) override;
     std::optional<std::string> FormResource(const std::string &ClassName) override;
 
+    void SetClipboardText(const AnsiString &Text) override;
     void ShowMessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text) override;
     void Post(std::function<void()> Action) override;
     void Run() override;

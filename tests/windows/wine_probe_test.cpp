@@ -130,10 +130,12 @@ TEST_F(Probe, UnderWineAPortOutsideIsNamedByItsLinuxPath)
     std::vector<unsigned> told;
     for (const TOutsidePort &port : outside.Ports) {
         SCOPED_TRACE(port.Number);
-        if (port.Number == 12)
+        if (port.Number == 12) {
             EXPECT_EQ(port.StableName, pinned) << port.Facts.Device;
-        if (port.Number == 9 && machinePort)
+        }
+        if (port.Number == 9 && machinePort) {
             EXPECT_EQ(port.StableName, "/dev/ttyS0") << port.Facts.Device;
+        }
         told.push_back(port.Number);
     }
     EXPECT_NE(std::find(told.begin(), told.end(), 12u), told.end());

@@ -3,6 +3,7 @@
 // painting. COM1 and COM2 are free pseudo-terminals, COM3 to COM8 links to a
 // folder (scripts/test-windows). The AnyScreen tests hold on every screen
 // and resolution; the others need 96 DPI and a screen of 1024 x 768.
+#include "ProgramSettings.h"
 #include "Unit1.h"
 #include "../support/designed_places.h"
 #include "../support/placement_expectations.h"
@@ -20,6 +21,8 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -412,15 +415,35 @@ TEST_F(Window, ScreenReadersCallEachFieldByItsLabel)
     CoUninitialize();
 }
 
-// The model decides when a hint wraps: the tooltip breaks lines only past
-// its width for the free area of the form's screen.
-TEST_F(Window, AHintWrapsOnlyPastTheModelsWidth)
+// The model breaks a hint's lines: each on its own, one too wide for the
+// screen between its words, a command never.
+TEST_F(Window, AHintWrapsOnlyALineTooWideAndNeverACommand)
 {
     HWND field = Win32Window(*Form1->Edit1);
-    Form1->Edit1->SetHint("COM1 = \\Device\\Serial0");
-    RECT work{};
-    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
-    EXPECT_EQ(HintWidth(field), HintWrapWidth(TRect{work.left, work.top, work.right, work.bottom}));
+    std::string sentence = "COM1 = /dev/ttyS0 \x96 belegt von";
+    std::string command = "wine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM2";
+    while (sentence.size() < 300)
+        sentence += " cat (PID 4711),";
+    while (command.size() < 300)
+        command += " /d /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0";
+    struct Case {
+        const char *what;
+        std::string hint;
+        bool oneLineEach;
+    };
+    for (const Case &c : {Case{"lines that fit", "COM1 = \\Device\\Serial0\nCOM2 = \\Device\\Serial1", true},
+                          Case{"a sentence wider than the screen", sentence, false},
+                          Case{"a command wider than the screen", command, true}}) {
+        SCOPED_TRACE(c.what);
+        Form1->Edit1->SetHint(AnsiString(c.hint));
+        const std::wstring shown = ShownHint(field);
+        std::wstring joined = shown;
+        std::replace(joined.begin(), joined.end(), L'\n', L' ');
+        std::wstring whole = ToWide(AnsiString(c.hint));
+        std::replace(whole.begin(), whole.end(), L'\n', L' ');
+        EXPECT_EQ(joined, whole) << "the whole text, cut at blanks only";
+        EXPECT_EQ(shown == ToWide(AnsiString(c.hint)), c.oneLineEach) << FromWide(shown).Bytes();
+    }
     Form1->Edit1->SetHint("");
 }
 
@@ -620,11 +643,179 @@ TEST_F(Window, TheStatusBarStaysDockedAndTheWindowScrollsPastItsContent)
     }
 }
 
+// A keyboard user reads the hints: Tab to a field or button shows its hint
+// at it; a focus set otherwise shows none.
+TEST_F(Window, TabShowsTheHintOfTheControlItComesTo)
+{
+    Click(Form1->Button1);
+    ::SetFocus(Win32Window(*Form1->Button1));
+    Pump();
+    for (const TControl *c : {static_cast<const TControl *>(Form1->Edit1), static_cast<const TControl *>(Form1->Edit2)}) {
+        SCOPED_TRACE(c->Name().Bytes());
+        Key(VK_TAB);
+        ASSERT_EQ(GetFocus(), Win32Window(*c));
+        HWND tip = FocusHintWindow(Win32Window(*c));
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(IsWindowVisible(tip));
+        wchar_t text[1024] = {};
+        TTTOOLINFOW info{};
+        info.cbSize = TTTOOLINFOW_V2_SIZE;
+        info.hwnd = Win32Window(*Form1);
+        info.uId = 1;
+        info.lpszText = text;
+        SendMessageW(tip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(std::wstring(text), ShownHint(Win32Window(*c)));
+        RECT shown, at;
+        GetWindowRect(tip, &shown);
+        GetWindowRect(Win32Window(*c), &at);
+        EXPECT_LT(std::abs(shown.top - at.bottom), 40) << "the hint shows at the control, " << shown;
+    }
+    ::SetFocus(Win32Window(*PortFields[5]));
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(FocusHintWindow(Win32Window(*PortFields[5])))) << "a focus not by Tab";
+}
+
+// A hint of 24 ports outside COM1..COM8: the tooltip shows its short form, or
+// as much of it as a tooltip holds, and lies wholly on the free area;
+// screen readers get the whole text.
+TEST_F(AnyScreen, ATallHintShowsWhatATooltipHoldsWhollyOnTheScreen)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    std::string whole = "Unver\xE4ndert seit der letzten Diagnose";
+    for (int port = 9; port < 33; ++port)
+        whole += "\nAu\xDF" "erhalb von COM1\x96" "COM8: COM" + std::to_string(port) + " = \\Device\\Serial" +
+                 std::to_string(port - 1) + " \x96 USB Serial Port.";
+    whole += "\nIm Ger\xE4te-Manager (Anschl\xFCsse, Eigenschaften, Anschlusseinstellungen, Erweitert) l\xE4sst sich "
+             "eine COM-Nummer von 1 bis 8 w\xE4hlen.";
+    ASSERT_GT(whole.size(), 1023u);
+    const std::string shortForm = whole.substr(0, whole.find("\nAu\xDF" "erhalb von COM1\x96" "COM8: COM13")) +
+                                  "\n\x85 und 20 weitere";
+    struct Case {
+        const char *what;
+        std::string tooltip;
+    };
+    HWND button = Win32Window(*Form1->Button1);
+    for (const Case &c : {Case{"its short form", shortForm}, Case{"none", ""}}) {
+        SCOPED_TRACE(c.what);
+        Form1->Button1->SetHint(AnsiString(whole));
+        Form1->Button1->SetTooltipHint(AnsiString(c.tooltip));
+        const std::wstring shown = ShownHint(button);
+        EXPECT_LE(shown.size(), 1023u);
+        if (c.tooltip.empty())
+            EXPECT_EQ(shown.substr(shown.size() - 2), L"\n\u2026") << "cut after a whole line";
+        else
+            EXPECT_EQ(shown, ToWide(AnsiString(c.tooltip)));
+        EXPECT_EQ(AskScreenReaderQuestions(button).description, ToWide(AnsiString(whole)));
+        // Shown for the keyboard, below the button: too tall to fit there.
+        ::SetFocus(Win32Window(*Form1->btnReset));
+        Pump();
+        Key(VK_TAB);
+        HWND tip = FocusHintWindow(button);
+        ASSERT_NE(tip, nullptr);
+        ASSERT_TRUE(IsWindowVisible(tip));
+        RECT place;
+        GetWindowRect(tip, &place);
+        const RECT work = WorkArea();
+        EXPECT_TRUE(place.left >= work.left && place.top >= work.top && place.right <= work.right &&
+                    place.bottom <= work.bottom) << "the tooltip at " << place << " leaves the work area " << work;
+    }
+    CoUninitialize();
+}
+
+// Picks the context menu's first entry, once the menu shows.
+void CALLBACK ChooseFirstEntry(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (!menu || !IsWindowVisible(menu))
+        return;
+    KillTimer(nullptr, timer);
+    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+std::wstring ClipboardText()
+{
+    std::wstring text;
+    if (!OpenClipboard(nullptr))
+        return L"(the clipboard cannot be opened)";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        text = static_cast<const wchar_t *>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void EmptyTheClipboard()
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+// The diagnosis taken out of the window: the button's and the panel's menu
+// entry and Ctrl+C on the button put it all on the clipboard, as Windows
+// text; the fields keep their own menu.
+TEST_F(Window, TheMenuEntryAndCtrlCCopyTheWholeDiagnosis)
+{
+    Click(Form1->Button1);
+    std::wstring whole = ToWide(Form1->Button1->Hint());
+    for (TEdit *field : PortFields)
+        whole += (field->Text() == "vorhanden" ? L"\nvorhanden: " : L"\nnicht verf\u00fcgbar: ") + ToWide(field->Hint());
+    std::wstring expected;
+    for (wchar_t c : whole)
+        expected += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+    ASSERT_NE(expected.find(L"COM12 = "), std::wstring::npos);
+    HWND button = Win32Window(*Form1->Button1);
+    HWND panel = Win32Window(*Form1->GroupBox3);
+    RECT box;
+    GetWindowRect(panel, &box);
+    struct Way {
+        const char *what;
+        std::function<void()> ask;
+    };
+    for (const Way &way : {Way{"the button's menu", [&] {
+                                   SendMessageW(button, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(button), MAKELPARAM(box.left + 30, box.top + 30));
+                               }},
+                           Way{"a right click on the panel", [&] {
+                                   SendMessageW(panel, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(8, 60));
+                                   SendMessageW(panel, WM_RBUTTONUP, 0, MAKELPARAM(8, 60));
+                               }},
+                           Way{"Ctrl+C on the button", [&] {
+                                   BYTE keys[256];
+                                   GetKeyboardState(keys);
+                                   keys[VK_CONTROL] = 0x80;
+                                   SetKeyboardState(keys);
+                                   ::SetFocus(button);
+                                   SendMessageW(button, WM_KEYDOWN, 'C', 1);
+                                   keys[VK_CONTROL] = 0;
+                                   SetKeyboardState(keys);
+                               }}}) {
+        SCOPED_TRACE(way.what);
+        EmptyTheClipboard();
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, ChooseFirstEntry);
+        way.ask();
+        Pump();
+        KillTimer(nullptr, timer);
+        EXPECT_EQ(ClipboardText(), expected);
+    }
+    // Ctrl+C in a field copies what it shows, as ever.
+    EmptyTheClipboard();
+    HWND field = Win32Window(*PortFields[0]);
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    SendMessageW(field, WM_COPY, 0, 0);
+    EXPECT_EQ(ClipboardText(), L"vorhanden");
+    Click(Form1->btnReset);
+    EXPECT_EQ(Form1->Button1->CopyText().Bytes(), "") << "after Reset nothing is offered";
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // The program's own settings of the library: its menu entry's caption among them.
+    ApplyProgramSettings();
     Application->WidgetSet();
     const int result = RUN_ALL_TESTS();
     Application->Finalize();

@@ -2,27 +2,7 @@
 
 #include "QtConvert.h"
 
-#include <QFontMetrics>
-#include <QScreen>
-#include <QToolTip>
-
 #include <array>
-
-namespace {
-
-// Plain text, on one line as the classic hint shows it; only a hint wider
-// than the model's wrapping width wraps between its words. An adapter's own
-// name must not be taken for markup.
-QString HintMarkup(const QString &Hint, const QWidget &Widget)
-{
-    const QScreen *screen = Widget.screen();
-    const int room = HintWrapWidth(FromQRect(screen ? screen->availableGeometry() : QRect()));
-    const bool fits = QFontMetrics(QToolTip::font()).horizontalAdvance(Hint) <= room;
-    return QStringLiteral("<p style='white-space:%1'>").arg(fits ? "pre" : "pre-wrap") + Hint.toHtmlEscaped() +
-           QStringLiteral("</p>");
-}
-
-}  // namespace
 
 TQtHandle *QtHandle(const TControl &Control) { return static_cast<TQtHandle *>(Control.Handle()); }
 
@@ -57,9 +37,10 @@ void TQtHandle::Apply(TControl &Control, TWSChange What)
         widget->update();
         break;
     case TWSChange::Hint: {
-        const QString hint = Control.ShowHint() ? ToQString(Control.Hint()) : QString();
-        widget->setToolTip(hint.isEmpty() ? QString() : HintMarkup(hint, *widget));
-        widget->setAccessibleDescription(hint);
+        // The tooltip may show a shortened form; screen readers get the whole hint.
+        const bool shown = Control.ShowHint();
+        widget->setToolTip(shown ? TooltipMarkup(Control.TooltipHint(), *widget) : QString());
+        widget->setAccessibleDescription(shown ? ToQString(Control.Hint()) : QString());
         break;
     }
     }

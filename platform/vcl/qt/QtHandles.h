@@ -42,6 +42,16 @@ QAccessibleInterface *FormAccessible(QObject *Object);
 // A realised control is called what the model says screen readers call it.
 void ShowAccessibleName(const TControl &Control);
 
+// A tooltip's text for `Hint` on `Widget`'s screen: its lines as the
+// model's rule breaks them, plain text; empty for no hint.
+QString TooltipMarkup(const AnsiString &Hint, const QWidget &Widget);
+// The control's widget shows its hint when the focus comes by the keyboard
+// and offers the control's copy (CopyText) on its context menu and Ctrl+C.
+void WatchControlEvents(QWidget &Widget, const TControl &Control);
+class QApplication;
+// Every tooltip lies wholly on the free area of its screen.
+void KeepTooltipsInWorkArea(QApplication &Qt);
+
 // Makes a control's widget under `Parent` (none for a form): one maker per class.
 using TQtHandleMaker = std::function<std::unique_ptr<TQtHandle>(TControl &Control, QWidget *Parent)>;
 using TQtHandleMakers = THandleMakers<TQtHandleMaker>;

@@ -5,6 +5,7 @@
 #include "QtHandles.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLibraryInfo>
@@ -226,6 +227,7 @@ TQtWidgetSet::TQtWidgetSet() : FProgramPath(ProgramPath())
     RegisterQtForm(FMakers);
     RegisterQtControls(FMakers);
     InstallAccessibility();
+    KeepTooltipsInWorkArea(*FQt);
     if (Application->OnEndSignal)
         FSignals = std::make_unique<TSignals>();
 }
@@ -291,6 +293,7 @@ std::unique_ptr<TWSHandle> TQtWidgetSet::CreateHandle(TControl &Control)
         (*make)(Control, Control.Parent() ? QtHandle(*Control.Parent())->ChildParent(Control) : nullptr);
     handle->Widget()->setObjectName(ToQString(Control.Name()));
     handle->ApplyAll(Control);
+    WatchControlEvents(*handle->Widget(), Control);
     return handle;
 }
 
@@ -345,6 +348,11 @@ std::optional<std::string> TQtWidgetSet::FormResource(const std::string &ClassNa
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.readAll().toStdString();
+}
+
+void TQtWidgetSet::SetClipboardText(const AnsiString &Text)
+{
+    QGuiApplication::clipboard()->setText(ToQString(Text));
 }
 
 void TQtWidgetSet::ShowMessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text)

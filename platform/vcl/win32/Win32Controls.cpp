@@ -5,6 +5,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "Win32Hints.h"
 #include "Win32Text.h"
 #include "Win32WidgetSet.h"
 
@@ -167,12 +168,31 @@ LRESULT DescribedObject(HWND wnd, WPARAM wParam)
     return object;
 }
 
-// Edit fields and buttons tell their form when they take the focus; a field
-// that a label names answers screen readers by that name.
+// The focus that came by Tab shows the control's hint, for keyboard users.
+void ShowHintForTheKeyboard(HWND wnd, bool tabbed)
+{
+    Guarded([wnd, tabbed] {
+        const TControl *control = ControlOf(wnd);
+        ShowFocusHint(wnd, tabbed && control && control->ShowHint() ? control->TooltipHint() : AnsiString());
+    });
+}
+
+// Edit fields and buttons tell their form when they take the focus, and show
+// their hint when it came by Tab; a field that a label names answers screen
+// readers by that name; a control with a copy offers it.
 LRESULT CALLBACK FocusableProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (CopyMessage(wnd, message, wParam, lParam))
+        return 0;
     if (message == WM_SETFOCUS) {
         Guarded([wnd] { ControlFocused(wnd); });
+        ShowHintForTheKeyboard(wnd, TabbedTo(wnd));
+    } else if (message == WM_KILLFOCUS) {
+        ShowHintForTheKeyboard(wnd, false);
+    } else if (message == WM_GETDLGCODE && lParam) {
+        const auto *key = reinterpret_cast<const MSG *>(lParam);
+        if (key->message == WM_KEYDOWN && key->wParam == VK_TAB)
+            NoteTabTo(wnd);
     } else if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
         if (const LRESULT object = DescribedObject(wnd, wParam))
             return object;
@@ -200,14 +220,17 @@ LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPar
         EndPaint(wnd, &paint);
         return 0;
     }
-    if (message == WM_ERASEBKGND) {
-        // The box takes its parent's white, inside its frame too.
-        if (TControl *control = ControlOf(wnd)) {
-            RECT all;
-            GetClientRect(wnd, &all);
-            FillRect(reinterpret_cast<HDC>(wParam), &all, Win32Handle(*control)->Brush());
-            return 1;
-        }
+    // The box takes its parent's white, inside its frame too.
+    if (message == WM_ERASEBKGND && FillBackground(wnd, reinterpret_cast<HDC>(wParam)))
+        return 1;
+    // The panel's copy, on its context menu: the box lets no click through.
+    if (CopyMessage(wnd, message, wParam, lParam))
+        return 0;
+    if (message == WM_RBUTTONUP) {
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ClientToScreen(wnd, &at);
+        SendMessageW(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(at.x, at.y));
+        return 0;
     }
     if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT)
         if (const LRESULT object = DescribedObject(wnd, wParam))

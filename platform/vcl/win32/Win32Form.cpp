@@ -246,14 +246,10 @@ LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
             if (Application->MainForm() == form)
                 ShowWindow(GetWindow(wnd, GW_OWNER), SW_HIDE);
             break;
-        case WM_ERASEBKGND: {
-            RECT all;
-            GetClientRect(wnd, &all);
-            FillRect(reinterpret_cast<HDC>(wParam), &all, Win32Handle(*form)->Brush());
+        case WM_ERASEBKGND:
             result = 1;
-            handled = true;
+            handled = FillBackground(wnd, reinterpret_cast<HDC>(wParam));
             break;
-        }
         case WM_CLOSE:
             // The window goes with the form, when the application ends.
             Application->Dispatch([form] { form->WindowClosed(); });
@@ -280,13 +276,8 @@ LRESULT CALLBACK CanvasProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam
             EndPaint(wnd, &paint);
             handled = true;
         } else if (message == WM_ERASEBKGND) {
-            if (TControl *form = ControlOf(wnd)) {
-                RECT all;
-                GetClientRect(wnd, &all);
-                FillRect(reinterpret_cast<HDC>(wParam), &all, Win32Handle(*form)->Brush());
-                result = 1;
-                handled = true;
-            }
+            result = 1;
+            handled = FillBackground(wnd, reinterpret_cast<HDC>(wParam));
         }
     });
     return handled ? result : DefWindowProcW(wnd, message, wParam, lParam);

@@ -54,8 +54,9 @@ void TWin32Handle::Apply(TControl &Control, TWSChange What)
         ShowWindow(FWnd, Control.Visible() ? SW_SHOWNA : SW_HIDE);
         break;
     case TWSChange::Hint:
-        // Screen readers get it as the description when they ask (WM_GETOBJECT).
-        SetHint(FWnd, Control.ShowHint() ? Control.Hint() : AnsiString());
+        // The tooltip may show a shortened form; screen readers get the whole
+        // hint as the description when they ask (WM_GETOBJECT).
+        SetHint(FWnd, Control.ShowHint() ? Control.TooltipHint() : AnsiString());
         break;
     }
 }
@@ -132,6 +133,18 @@ void Guarded(const std::function<void()> &Work)
     } catch (...) {
         std::fprintf(stderr, "an unknown error in a window procedure\n");
     }
+}
+
+bool FillBackground(HWND Wnd, HDC Dc)
+{
+    TControl *control = ControlOf(Wnd);
+    TWin32Handle *handle = control ? Win32Handle(*control) : nullptr;
+    if (!handle)
+        return false;
+    RECT all;
+    GetClientRect(Wnd, &all);
+    FillRect(Dc, &all, handle->Brush());
+    return true;
 }
 
 bool ContainerMessage(HWND, UINT Message, WPARAM WParam, LPARAM LParam, LRESULT &Result)

@@ -68,6 +68,12 @@ HFONT MakeFont(const TFont &Font);
 
 // Runs a window procedure's work: no C++ exception crosses into user32.
 void Guarded(const std::function<void()> &Work);
+// Fills `Wnd`'s client area with its control's background; false when it
+// stands for no control of ours.
+bool FillBackground(HWND Wnd, HDC Dc);
+// A control with a copy (CopyText) offers it on its context menu and on
+// Ctrl+C; true when `Message` was that.
+bool CopyMessage(HWND Wnd, UINT Message, WPARAM WParam, LPARAM LParam);
 // What containers answer for their children: clicks and colours.
 bool ContainerMessage(HWND Wnd, UINT Message, WPARAM WParam, LPARAM LParam, LRESULT &Result);
 

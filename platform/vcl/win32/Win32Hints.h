@@ -1,5 +1,7 @@
-// Hints shown while the pointer rests on a control: one tooltip window per
-// form, owned by it, made when the form's first hint is set.
+// Hints shown while the pointer rests on a control, and the hint of the
+// control the keyboard brought the focus to: one tooltip window for each per
+// form, owned by it, made when first needed. Each shows its text as the
+// model breaks its lines, wholly on the monitor's free area.
 #pragma once
 
 #include "System.h"
@@ -14,5 +16,14 @@ void SetHint(HWND Tool, const AnsiString &Text);
 
 // The hint shown for `Tool` now, as its tooltip holds it: empty when none.
 std::wstring ShownHint(HWND Tool);
-// How wide a hint of `Tool` gets before it wraps, as its tooltip holds it: 0 when it has none.
-int HintWidth(HWND Tool);
+
+// The dialog manager is moving the focus to `Control` by Tab (it asks the
+// control's dialog code with the key's message first).
+void NoteTabTo(HWND Control);
+// Whether the focus `Control` just took came by Tab; asked once per focus.
+bool TabbedTo(HWND Control);
+// Shows `Text` at `Control` until the next call; an empty text hides it.
+void ShowFocusHint(HWND Control, const AnsiString &Text);
+// The tooltip window of the focus hints of `Control`'s form, for tests;
+// nothing before the first.
+HWND FocusHintWindow(HWND Control);

@@ -278,6 +278,36 @@ std::optional<std::string> TWin32WidgetSet::FormResource(const std::string &Clas
     return std::string(static_cast<const char *>(bytes), SizeofResource(nullptr, found));
 }
 
+void TWin32WidgetSet::SetClipboardText(const AnsiString &Text)
+{
+    // Plain text as Windows has it: UTF-16, each line ended by CR LF.
+    std::wstring text;
+    for (wchar_t c : ToWide(Text))
+        text += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    if (!memory)
+        throw Exception(Win32Failure("cannot take memory for the clipboard", GetLastError()));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<wchar_t *>(GlobalLock(memory)));
+    GlobalUnlock(memory);
+    // Another program may hold the clipboard for a moment.
+    bool open = false;
+    for (int attempt = 0; attempt < 10 && !(open = OpenClipboard(FApplication)); ++attempt)
+        Sleep(20);
+    if (!open) {
+        const DWORD error = GetLastError();
+        GlobalFree(memory);
+        throw Exception(Win32Failure("cannot open the clipboard", error));
+    }
+    EmptyClipboard();
+    const bool taken = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    const DWORD error = GetLastError();
+    CloseClipboard();
+    if (!taken) {
+        GlobalFree(memory);
+        throw Exception(Win32Failure("cannot put the text on the clipboard", error));
+    }
+}
+
 void TWin32WidgetSet::ShowMessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text)
 {
     HWND owner = Owner ? Win32Window(*Owner) : nullptr;

@@ -31,6 +31,7 @@ public:
     void CloseForm(TForm &Form) override;
     std::optional<std::string> FormResource(const std::string &ClassName) override;
 
+    void SetClipboardText(const AnsiString &Text) override;
     void ShowMessageBox(TForm *Owner, const AnsiString &Caption, const AnsiString &Text) override;
     void Post(std::function<void()> Action) override;
     void Run() override;
