@@ -210,7 +210,8 @@ std::string WineLinuxPath(unsigned Number, const std::map<unsigned, std::wstring
     unsigned next = 0;
     for (const wchar_t *series : {L"ttyS", L"ttyUSB", L"ttyACM"})
         for (unsigned index = 0;; ++index) {
-            const std::wstring path = L"/dev/" + std::wstring(series) + std::to_wstring(index);
+            const std::string digits = std::to_string(index);
+            const std::wstring path = L"/dev/" + std::wstring(series) + std::wstring(digits.begin(), digits.end());
             std::wstring shown = L"Z:" + path;
             std::replace(shown.begin(), shown.end(), L'/', L'\\');
             if (GetFileAttributesW(shown.c_str()) == INVALID_FILE_ATTRIBUTES)
