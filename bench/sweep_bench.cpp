@@ -5,7 +5,9 @@
 // all /dev/null (every descriptor a device to judge, the worst case) and as
 // on a desktop (sockets, pipes, an eventfd, an epoll, a memfd, regular
 // files, three /dev/null and /dev/urandom); then one scan
-// of /proc on one core and on all the process may use. Last, a sweep whose
+// of /proc on one core and on all the process may use. Each of these quiet,
+// and then with as many busy loops as the process may use cores (load=busy,
+// at N = 0 and 1000): a busy desktop. Last, a sweep whose
 // scans take longer than the kept index lives, for the scans it makes.
 // Prefix: COM1 and COM2 free pseudo-terminals, COM3 held by another process,
 // COM4..COM8 missing.
@@ -128,6 +130,44 @@ private:
     std::vector<pid_t> pids_;
 };
 
+// Processes that spin, one for each core this process may use, as long as
+// the object lives; they hold no descriptor.
+class BusyLoops {
+public:
+    BusyLoops()
+    {
+        const pid_t parent = getpid();
+        for (unsigned i = 0; i < kernel32::ScanWorkers(); ++i) {
+            const pid_t pid = fork();
+            if (pid < 0) {
+                std::perror("fork");
+                std::exit(1);
+            }
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent)
+                    _exit(0);
+                syscall(SYS_close_range, 0u, ~0u, 0u);
+                for (;;)
+                    __asm__ volatile("" ::: "memory");
+            }
+            pids_.push_back(pid);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyLoops(const BusyLoops &) = delete;
+    BusyLoops &operator=(const BusyLoops &) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
 int ProcessesSeen()
 {
     int count = 0;
@@ -196,14 +236,15 @@ Spread SpreadOf(std::vector<double> values)
     return {values.front(), values[values.size() / 2], values.back()};
 }
 
-// The process mix the figures printed next were measured with.
+// The process mix and load the figures printed next were measured with.
 Mix printedMix = Mix::DevNull;
+bool printedBusy = false;
 
 void Print(const char *name, int n, Spread s, const char *format)
 {
     char line[200];
-    std::snprintf(line, sizeof line, "%s[mix=%s,N=%d]: min %s median %s max %s\n", name, NameOf(printedMix), n,
-                  format, format, format);
+    std::snprintf(line, sizeof line, "%s[mix=%s,N=%d,load=%s]: min %s median %s max %s\n", name, NameOf(printedMix),
+                  n, printedBusy ? "busy" : "quiet", format, format, format);
     std::printf(line, s.min, s.median, s.max);
 }
 
@@ -305,13 +346,24 @@ int main(int argc, char **argv)
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
 
-    const std::pair<Mix, int> runs[] = {{Mix::DevNull, 0},   {Mix::DevNull, 200}, {Mix::DevNull, 1000},
-                                        {Mix::Desktop, 0},   {Mix::Desktop, 200}, {Mix::Desktop, 1000}};
-    for (auto [mix, n] : runs) {
+    struct Run {
+        Mix mix;
+        int n;
+        bool busy;
+    };
+    const Run runs[] = {{Mix::DevNull, 0, false}, {Mix::DevNull, 200, false}, {Mix::DevNull, 1000, false},
+                        {Mix::Desktop, 0, false}, {Mix::Desktop, 200, false}, {Mix::Desktop, 1000, false},
+                        {Mix::DevNull, 0, true},  {Mix::DevNull, 1000, true}, {Mix::Desktop, 0, true},
+                        {Mix::Desktop, 1000, true}};
+    for (auto [mix, n, busy] : runs) {
         if (mix != printedMix)
             idle.Use(mix);
         printedMix = mix;
+        printedBusy = busy;
         idle.Resize(static_cast<std::size_t>(n));
+        std::optional<BusyLoops> load;
+        if (busy)
+            load.emplace();
         std::vector<double> sweeps, toFuser, toScan, details;
         for (int i = 0; i < repetitions; ++i) {
             // Each sweep is one of its own, as a user's click is.
@@ -351,7 +403,7 @@ int main(int argc, char **argv)
             toFuser.push_back(sweep / fuser);
             toScan.push_back(sweep / scan);
         }
-        std::printf("processes[mix=%s,N=%d]: %d\n", NameOf(mix), n, ProcessesSeen());
+        std::printf("processes[mix=%s,N=%d,load=%s]: %d\n", NameOf(mix), n, busy ? "busy" : "quiet", ProcessesSeen());
         Print("sweep_ms", n, SpreadOf(sweeps), "%.2f");
         Print("sweep_vs_fuser", n, SpreadOf(toFuser), "%.2f");
         Print("sweep_vs_scan", n, SpreadOf(toScan), "%.2f");

@@ -92,6 +92,10 @@ std::string ReasonText(const TPortFacts &Facts)
         return "nicht sicher frei: nicht jedes Programm lie\xDF sich pr\xFC" "fen";
     case poNoAnswer:
         return "Pfad antwortet nicht";
+    case poLookIncomplete:
+        return "nicht gepr\xFC" "ft: die Liste der Terminal-Treiber lie\xDF sich nicht lesen";
+    case poNoResources:
+        return "nicht gepr\xFC" "ft: kein Thread oder Dateideskriptor frei";
     case poFailed:
         return "l\xE4sst sich nicht \xF6" "ffnen";
     case poOpened:
@@ -121,7 +125,13 @@ std::string DetailsLine(const std::string &Name, bool Available, const TPortFact
 
 std::string PortDetails(const BYTE &Port, bool Available)
 {
-    return DetailsText(Port, Available, GetPortFacts(Port));
+    const TPortFacts Facts = GetPortFacts(Port);
+    std::string Text = DetailsText(Port, Available, Facts);
+    // Green, but only as far as the look could see; not part of the line a
+    // sweep compares with the last, which says what changed at the port.
+    if (Available && Facts.OthersUnseen)
+        Text += Dash + "Programme anderer Benutzer wurden nicht gepr\xFC" "ft";
+    return Text;
 }
 
 std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Facts)

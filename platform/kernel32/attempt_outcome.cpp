@@ -63,6 +63,10 @@ ComOutcome OutcomeOf(ComSource source, const ClaimNote &note)
         return ComOutcome::NoAccess;
     case ClaimReason::LookFailed:
         return ComOutcome::LookFailed;
+    case ClaimReason::LookIncomplete:
+        return ComOutcome::LookIncomplete;
+    case ClaimReason::NoResources:
+        return ComOutcome::NoResources;
     case ClaimReason::NoAnswer:
         return ComOutcome::NoAnswer;
     case ClaimReason::OpenFailed:
@@ -107,6 +111,7 @@ ComAttemptOutcome OutcomeOf(const ComTarget &target, const ClaimNote *note)
     outcome.pseudoTerminal = note->pseudoTerminal;
     for (std::size_t i = 0; i < note->holders.size(); ++i)
         outcome.holders.push_back({note->holders[i], i < note->holderNames.size() ? note->holderNames[i] : ""});
+    outcome.othersUnseen = note->othersUnseen;
     if (outcome.outcome == ComOutcome::NoAccess)
         outcome.missingGroup = MissingGroup(*note);
     return outcome;

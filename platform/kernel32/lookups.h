@@ -1,127 +1,117 @@
 // Lookups by name that a stalled file system could keep waiting forever (a
-// FUSE server that stopped, a network share gone): each runs on a thread of
-// its own, is waited for until its deadline and abandoned when it does not
-// answer, so that neither a sweep nor the program's end waits on it.
+// FUSE server that stopped, a network share gone). A lookup whose every
+// mount on the way always answers (the kernel's own file systems, local
+// disks) runs on the caller's thread and costs nothing more; the others are
+// handed to one long-lived worker thread, waited for until their deadline
+// and abandoned when they do not answer, so that neither a sweep nor the
+// program's end waits on them. The worker is replaced only when it hangs.
 #pragma once
 
-#include <sys/types.h>
-#include <unistd.h>
+#include "mount_table.h"
 
-#include <algorithm>
-#include <atomic>
+#include <sys/types.h>
+
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kernel32 {
 
+// Why a lookup gave no answer.
+enum class Unanswered {
+    NoAnswer,  // it did not answer in time, or failed
+    NoThread,  // no thread could be started to wait for it
+};
+
+// The answer of a lookup, or why there is none.
+template <class Result>
+class Answer {
+public:
+    Answer(Result result) : result_(std::move(result)) {}
+    Answer(Unanswered why) : why_(why) {}
+
+    explicit operator bool() const { return result_.has_value(); }
+    Result &operator*() { return *result_; }
+    const Result &operator*() const { return *result_; }
+    Result *operator->() { return &*result_; }
+    const Result *operator->() const { return &*result_; }
+    Unanswered Why() const { return why_; }
+
+private:
+    std::optional<Result> result_;
+    Unanswered why_ = Unanswered::NoAnswer;
+};
+
 class Lookups {
 public:
-    // Long enough for any file system that answers, even on a busy machine;
-    // short enough that eight ports that each stall still end a sweep in 2 s.
-    // Counted in time the lookup had: a thread that waits for a processor
-    // (a niced program on a busy machine) is not waiting for a file system.
+    // How long a lookup may wait without any answer from a file system
+    // before it counts as stalled: long enough for any file system that
+    // answers, short enough that eight ports that each stall still end a
+    // sweep in 2 s. Counted only in time the program itself ran and its
+    // lookup waited: a lookup that gets answers (a slow file system, each of
+    // whose requests is answered), a program stopped or slowed (Ctrl+Z, a
+    // debugger, ptrace, a paused machine) and a wait for a processor do not count.
     static constexpr std::chrono::milliseconds Deadline{200};
-    // However little processor time it gets, no lookup is waited for longer.
+    // However often a file system answers, no lookup waits longer, counted
+    // the same way.
     static constexpr std::chrono::milliseconds Limit{2000};
 
     Lookups();
 
-    // A copy that shares this one's record of hanging lookups, made ready
-    // here so that threads of this process may copy and use it at once.
-    Lookups Shared() const;
-
-    // Runs `lookup` and gives its answer, or nothing when it did not answer
-    // within the deadline (or no thread was to be had). `key` names what is
-    // looked up: while an earlier lookup of it still hangs, nothing at once.
+    // Runs `lookup` and gives its answer, or why there is none. `touches`
+    // are the paths it looks up: when every mount on the way to each always
+    // answers, it runs right here; else on the worker. `key` names what is
+    // looked up: while an earlier lookup of it still hangs, no answer at once.
     // `lookup` must own what it uses, since it may outlive the caller; an
     // answer that comes too late is dropped (a descriptor in it is closed).
     template <class Result>
-    std::optional<Result> Ask(const std::string &key, std::function<Result()> lookup) const;
+    Answer<Result> Ask(const std::string &key, const std::vector<std::string> &touches,
+                       std::function<Result()> lookup) const;
+    // The same for a lookup that may touch anything: always on the worker.
+    template <class Result>
+    Answer<Result> Ask(const std::string &key, std::function<Result()> lookup) const;
 
 private:
-    // The keys whose lookups hang. A forked child starts with none: its
-    // parent's threads did not come along.
-    struct Hanging {
-        std::mutex mutex;
-        std::set<std::string> keys;
-        pid_t owner = 0;
-    };
-    template <class Result>
-    struct Call {
-        std::mutex mutex;
-        std::condition_variable answered;
-        std::optional<Result> result;
-        bool done = false;
-        std::atomic<pid_t> thread{0};  // its thread, once it runs
-    };
+    struct State;
 
-    std::shared_ptr<Hanging> HangingHere() const;
-    // How long the lookup on `thread` (0: not yet running) has had since it
-    // was started `elapsed` ago, not counting its waits for a processor;
-    // nothing while it waits for one right now.
-    static std::optional<std::chrono::nanoseconds> TimeHad(pid_t thread, std::chrono::nanoseconds elapsed);
-    // Starts `body` on a detached thread that no signal is delivered to.
-    static bool Start(std::function<void()> body);
+    std::shared_ptr<State> Here() const;
+    bool Local(const std::vector<std::string> &touches) const;
+    // Runs `job` on the worker and waits for it, as Ask says.
+    std::optional<Unanswered> Hand(const std::string &key, std::function<void()> job) const;
 
-    mutable std::shared_ptr<Hanging> hanging_;
+    mutable std::shared_ptr<State> state_;
 };
 
 template <class Result>
-std::optional<Result> Lookups::Ask(const std::string &key, std::function<Result()> lookup) const
+Answer<Result> Lookups::Ask(const std::string &key, const std::vector<std::string> &touches,
+                            std::function<Result()> lookup) const
 {
-    const std::shared_ptr<Hanging> hanging = HangingHere();
-    {
-        std::lock_guard lock(hanging->mutex);
-        if (hanging->keys.contains(key))
-            return std::nullopt;
-    }
-    auto call = std::make_shared<Call<Result>>();
-    const auto start = std::chrono::steady_clock::now();
-    const bool started = Start([call, hanging, key, lookup = std::move(lookup)] {
-        call->thread = gettid();
-        std::optional<Result> result;
+    if (Local(touches)) {
         try {
-            result.emplace(lookup());
+            return lookup();
         } catch (...) {
-            // No answer, as if it had hung.
+            return Unanswered::NoAnswer;
         }
-        {
-            std::lock_guard lock(call->mutex);
-            call->result = std::move(result);
-            call->done = true;
-        }
-        call->answered.notify_one();
-        std::lock_guard lock(hanging->mutex);
-        hanging->keys.erase(key);
-    });
-    if (!started)
-        return std::nullopt;
-    std::unique_lock lock(call->mutex);
-    auto until = start + Deadline;
-    while (!call->answered.wait_until(lock, until, [&] { return call->done; })) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start >= Limit)
-            break;
-        const auto had = TimeHad(call->thread, now - start);
-        if (had && *had >= Deadline)
-            break;
-        // Waiting for a processor: look again soon.
-        constexpr std::chrono::milliseconds Soon{20};
-        until = now + (had ? std::max<std::chrono::nanoseconds>(Deadline - *had, Soon) : Soon);
     }
-    if (call->done)
-        return std::move(call->result);
-    std::lock_guard hangingLock(hanging->mutex);
-    // Answered meanwhile: the thread has already let go of the key.
-    if (!call->done)
-        hanging->keys.insert(key);
-    return std::nullopt;
+    return Ask(key, std::move(lookup));
+}
+
+template <class Result>
+Answer<Result> Lookups::Ask(const std::string &key, std::function<Result()> lookup) const
+{
+    // Shared with the worker, which may fill it after we gave up.
+    auto answer = std::make_shared<std::optional<Result>>();
+    const std::optional<Unanswered> why =
+        Hand(key, [answer, lookup = std::move(lookup)] { answer->emplace(lookup()); });
+    if (why)
+        return *why;
+    if (!*answer)
+        return Unanswered::NoAnswer;
+    return std::move(**answer);
 }
 
 }  // namespace kernel32

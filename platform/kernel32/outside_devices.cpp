@@ -170,7 +170,7 @@ OutsideDevices SerialPorts::Outside() const
     const MachineView view = view_;
     auto found = lookups_.Ask<OutsideDevices>("ports outside COM1..COM8 in " + prefix.string(),
                                               [=] { return FindOutsideDevices(prefix, view); });
-    OutsideDevices outside = found ? *found : OutsideDevices{};
+    OutsideDevices outside = found ? std::move(*found) : OutsideDevices{};
     // A command the user is told to run must reach the prefix looked at.
     if (const char *variable = std::getenv("WINEPREFIX"); variable && *variable)
         outside.winePrefix = variable;

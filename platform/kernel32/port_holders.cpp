@@ -31,12 +31,6 @@ bool FolderSizeCountsDescriptors(int procFd)
     return fstatat(procFd, "self/fd", &st, 0) == 0 && st.st_size > 0;
 }
 
-struct WorkerShare {
-    std::vector<Holding> found;
-    bool complete = true;
-    std::exception_ptr error;
-};
-
 }  // namespace
 
 unsigned ScanWorkers()
@@ -48,6 +42,56 @@ unsigned ScanWorkers()
     return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
 }
 
+namespace {
+
+// The PIDs in /proc but `self`; false when the listing failed midway.
+bool ListProcesses(int procFd, pid_t self, std::vector<pid_t> &pids)
+{
+    const int listError = ForEachEntry(procFd, [&](const char *name) {
+        if (IsNumber(name))
+            pids.push_back(static_cast<pid_t>(std::atol(name)));
+    });
+    std::erase(pids, self);
+    return listError == 0;
+}
+
+// Looks at every process of `pids`, split over the cores: each worker takes
+// the next few PIDs until none are left. One share for each worker.
+std::vector<WorkerShare> LookAtAll(const std::vector<pid_t> &pids, const std::function<ProcessLook()> &newLook)
+{
+    const std::size_t workers = std::clamp<std::size_t>(pids.size() / PidsPerWorker, 1, ScanWorkers());
+    std::vector<WorkerShare> shares(workers);
+    std::atomic<std::size_t> next{0};
+    auto work = [&](WorkerShare &share) noexcept {
+        try {
+            ProcessLook look = newLook();
+            for (;;) {
+                const std::size_t first = next.fetch_add(PidsPerTake);
+                if (first >= pids.size())
+                    break;
+                const std::size_t last = std::min(first + PidsPerTake, pids.size());
+                for (std::size_t i = first; i < last; ++i)
+                    share.complete &= look.Look(pids[i], share.found);
+            }
+            share.othersUnseen = look.OthersUnseen();
+        } catch (...) {
+            share.error = std::current_exception();
+        }
+    };
+    std::vector<std::jthread> threads;
+    for (std::size_t w = 1; w < workers; ++w) {
+        try {
+            threads.emplace_back(work, std::ref(shares[w]));
+        } catch (const std::system_error &) {
+            break;  // no thread to be had: the others take its share
+        }
+    }
+    work(shares[0]);
+    return shares;
+}
+
+}  // namespace
+
 HolderIndex HolderIndex::Scan(pid_t self, const std::string &askedTarget, const MayBePort &mayBePort,
                               const Lookups &lookups)
 {
@@ -56,56 +100,25 @@ HolderIndex HolderIndex::Scan(pid_t self, const std::string &askedTarget, const 
         throw std::system_error(errno, std::generic_category(), "cannot read /proc");
     HolderIndex index;
     index.askedTarget_ = askedTarget;
-
     std::vector<pid_t> pids;
-    const int listError = ForEachEntry(proc.Get(), [&](const char *name) {
-        if (IsNumber(name))
-            pids.push_back(static_cast<pid_t>(std::atol(name)));
-    });
-    if (listError != 0)
-        index.complete_ = false;
-    std::erase(pids, self);
-
+    index.complete_ = ListProcesses(proc.Get(), self, pids);
     const bool sizeCounts = FolderSizeCountsDescriptors(proc.Get());
-    const std::size_t workers =
-        std::clamp<std::size_t>(pids.size() / PidsPerWorker, 1, ScanWorkers());
-    std::vector<WorkerShare> shares(workers);
-    std::atomic<std::size_t> next{0};
-    const Lookups shared = lookups.Shared();
-    auto work = [&](WorkerShare &share) noexcept {
-        try {
-            ProcessLook look(proc.Get(), index.askedTarget_, sizeCounts, mayBePort, shared);
-            for (;;) {
-                const std::size_t first = next.fetch_add(PidsPerTake);
-                if (first >= pids.size())
-                    return;
-                const std::size_t last = std::min(first + PidsPerTake, pids.size());
-                for (std::size_t i = first; i < last; ++i)
-                    share.complete &= look.Look(pids[i], share.found);
-            }
-        } catch (...) {
-            share.error = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t w = 1; w < workers; ++w) {
-            try {
-                threads.emplace_back(work, std::ref(shares[w]));
-            } catch (const std::system_error &) {
-                break;  // no thread to be had: the others take its share
-            }
-        }
-        work(shares[0]);
-    }
-    for (WorkerShare &share : shares) {
-        if (share.error)
-            std::rethrow_exception(share.error);
-        index.complete_ &= share.complete;
-        for (const Holding &holding : share.found)
-            index.holders_[holding.device].push_back({holding.pid, holding.instance});
-    }
+    const std::vector<WorkerShare> shares = LookAtAll(pids, [&] {
+        return ProcessLook(proc.Get(), index.askedTarget_, sizeCounts, mayBePort, lookups);
+    });
+    for (const WorkerShare &share : shares)
+        index.Merge(share);
     return index;
+}
+
+void HolderIndex::Merge(const WorkerShare &share)
+{
+    if (share.error)
+        std::rethrow_exception(share.error);
+    complete_ &= share.complete;
+    othersUnseen_ |= share.othersUnseen;
+    for (const Holding &holding : share.found)
+        holders_[holding.device].push_back({holding.pid, holding.instance});
 }
 
 bool HolderIndex::Covers(std::string_view target) const { return MayNameDevice(target, askedTarget_); }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,14 @@
 #include <vector>
 
 namespace kernel32 {
+
+// What one worker of a scan found.
+struct WorkerShare {
+    std::vector<Holding> found;
+    bool complete = true;
+    bool othersUnseen = false;
+    std::exception_ptr error;
+};
 
 // One pass over /proc: every process but `self` that has a descriptor on a
 // character device, indexed by device number. Descriptors are judged as
@@ -38,6 +47,9 @@ public:
     // False when some process could not be looked at for a reason other than
     // being gone or another user's: then no device can be called free.
     bool Complete() const { return complete_; }
+    // Whether some process could not be looked into (another user's, or one
+    // marked non-dumpable): a device it holds stays unseen.
+    bool OthersUnseen() const { return othersUnseen_; }
     // The processes holding `device`; empty when none was seen. With an
     // `instance` (a pseudo-terminal's devpts), only holders of a file on that
     // file system or on one not known: another instance's pts/N is another terminal.
@@ -48,8 +60,11 @@ private:
         pid_t pid;
         dev_t instance;
     };
+    void Merge(const WorkerShare &share);
+
     std::string askedTarget_;
     bool complete_ = true;
+    bool othersUnseen_ = false;
     std::unordered_map<dev_t, std::vector<Holder>> holders_;
 };
 

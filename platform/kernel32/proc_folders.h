@@ -4,9 +4,14 @@
 
 #include <dirent.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace kernel32 {
@@ -71,6 +76,50 @@ int ForEachEntry(int dirFd, Visit visit)
                 visit(entry->d_name);
         }
     }
+}
+
+// /dev/tty: whoever holds it holds its controlling terminal.
+inline const dev_t ControllingTerminalDevice = makedev(5, 0);
+
+// What /proc/<pid>/stat (or a thread's) tells after the command name, which
+// stands in parentheses and may hold blanks and parentheses itself.
+struct StatFields {
+    char state = 0;         // R running or waiting for a processor, S and D waiting, T and t stopped, ...
+    dev_t terminal = 0;     // the controlling terminal; 0 when none
+};
+
+inline std::optional<StatFields> ParseStat(std::string_view text)
+{
+    const std::size_t close = text.rfind(')');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    const std::string rest(text.substr(close + 1));
+    StatFields fields;
+    int parent = 0, group = 0, session = 0;
+    unsigned long number = 0;
+    if (std::sscanf(rest.c_str(), " %c %d %d %d %lu", &fields.state, &parent, &group, &session, &number) != 5)
+        return std::nullopt;
+    // The kernel's encoding of tty_nr.
+    if (number != 0)
+        fields.terminal = makedev((number >> 8) & 0xfff, (number & 0xff) | ((number >> 12) & 0xfff00));
+    return fields;
+}
+
+// seq_file_path and mountinfo write blanks, tabs, line breaks and
+// backslashes as \ooo.
+inline std::string Unescaped(std::string_view path)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto octal = [&](std::size_t at) { return at < path.size() && path[at] >= '0' && path[at] <= '7'; };
+        if (path[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3) && path[i + 1] <= '3') {
+            plain.push_back(static_cast<char>((path[i + 1] - '0') * 64 + (path[i + 2] - '0') * 8 + (path[i + 3] - '0')));
+            i += 3;
+        } else {
+            plain.push_back(path[i]);
+        }
+    }
+    return plain;
 }
 
 inline bool IsNumber(const char *name)

@@ -13,14 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace kernel32 {
 
 namespace {
-
-// /dev/tty: whoever holds it holds its controlling terminal.
-const dev_t ControllingTerminalDevice = makedev(5, 0);
 
 // What a file is: its type, device number and the file system it lies on.
 struct FileKind {
@@ -78,30 +77,19 @@ void ForEachLine(std::string_view text, Visit visit)
     }
 }
 
-// seq_file_path writes blanks, tabs, line breaks and backslashes as \ooo.
-std::string Unescaped(std::string_view path)
-{
-    std::string plain;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const auto octal = [&](std::size_t at) { return at < path.size() && path[at] >= '0' && path[at] <= '7'; };
-        if (path[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3) && path[i + 1] <= '3') {
-            plain.push_back(static_cast<char>((path[i + 1] - '0') * 64 + (path[i + 2] - '0') * 8 + (path[i + 3] - '0')));
-            i += 3;
-        } else {
-            plain.push_back(path[i]);
-        }
-    }
-    return plain;
-}
+// While a ring is busy (its lock taken) the kernel leaves the list of files
+// out of its fdinfo. The list mostly comes back within a read or two, but a
+// ring's program preempted while it holds the lock (a busy machine: 260 ms
+// were seen with a load of 13 on 8 cores) keeps it from us for longer: reads
+// are spaced ever wider, for up to RingPatience in all. A ring whose list
+// never came is no answer.
+constexpr std::chrono::microseconds RingFirstGap{100};
+constexpr std::chrono::microseconds RingWidestGap{5000};
+constexpr std::chrono::milliseconds RingPatience{1000};
+constexpr std::chrono::milliseconds RingLate{5};
 
-// A ring is busy now and then; its list is asked for a few times.
-constexpr int RingReads = 3;
-
-// The kernel's encoding of tty_nr in /proc/<pid>/stat.
-dev_t DecodeTtyNumber(unsigned long number)
-{
-    return makedev((number >> 8) & 0xfff, (number & 0xff) | ((number >> 12) & 0xfff00));
-}
+// What a registered file whose name was unlinked is called in a ring's list.
+constexpr std::string_view DeletedSuffix = " (deleted)";
 
 }  // namespace
 
@@ -147,7 +135,7 @@ bool ReadFlags(std::string_view fdinfo, unsigned &flags)
 ProcessLook::ProcessLook(int procFd, std::string_view askedTarget, bool folderSizeCountsDescriptors,
                          MayBePort mayBePort, Lookups lookups)
     : procFd_(procFd), askedTarget_(askedTarget), sizeCounts_(folderSizeCountsDescriptors),
-      mayBePort_(std::move(mayBePort)), lookups_(std::move(lookups))
+      mayBePort_(std::move(mayBePort)), lookups_(std::move(lookups)), root_(geteuid() == 0)
 {
 }
 
@@ -162,8 +150,10 @@ bool ProcessLook::Look(pid_t pid, std::vector<Holding> &found)
     switch (ReadTable(name, fdPath, held)) {
     case Table::Read:
         break;
-    case Table::Gone:
     case Table::Hidden:
+        othersUnseen_ |= !root_;
+        return true;
+    case Table::Gone:
         return true;
     case Table::Failed:
         return false;
@@ -171,8 +161,12 @@ bool ProcessLook::Look(pid_t pid, std::vector<Holding> &found)
     // A thread table we may not read hides only itself: what the main table
     // showed still counts.
     bool failed = false;
-    if (HasOtherThreads(name, failed) && ReadThreadTables(name, pid, held) == Table::Failed)
-        return false;
+    if (HasOtherThreads(name, failed)) {
+        const Table threads = ReadThreadTables(name, pid, held);
+        if (threads == Table::Failed)
+            return false;
+        othersUnseen_ |= threads == Table::Hidden && !root_;
+    }
     if (failed)
         return false;
     for (Holding &holding : held)
@@ -236,7 +230,9 @@ ProcessLook::Table ProcessLook::ReadTable(const char *pid, const char *path, std
         const std::string_view link(target, static_cast<std::size_t>(length));
         if (link == "anon_inode:[io_uring]")
             error = ReadRing(pid, (fdinfo + name).c_str(), held);
-        else if (MayNameDevice(link, askedTarget_))
+        else if (MayNameDevice(link, askedTarget_) || link == "/")
+            // "/" is also what a file of a detached mount is called (a device
+            // bound under /dev, then unmounted with umount -l): judged too.
             error = JudgeDescriptor(fds.Get(), name, (fdinfo + name).c_str(), held);
     });
     if (error != 0)
@@ -275,31 +271,47 @@ int ProcessLook::ReadRing(const char *pid, const char *fdinfo, std::vector<Holdi
 {
     std::vector<std::string> files;
     bool listed = false;
-    for (int attempt = 0; attempt < RingReads && !listed; ++attempt) {
+    // Counted as the lookups count: a wait much longer than asked means we
+    // did not run (stopped, a paused machine), and the time missed is not ours.
+    std::chrono::steady_clock::duration waited{};
+    for (auto gap = RingFirstGap;; gap = std::min(gap * 2, RingWidestGap)) {
         std::string text;
         if (!ReadText(procFd_, fdinfo, text))
             return Gone(errno) ? 0 : errno;
         files.clear();
         listed = ParseRingFiles(text, files);
+        if (listed || waited >= RingPatience)
+            break;
+        const auto before = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(gap);
+        waited += std::min<std::chrono::steady_clock::duration>(std::chrono::steady_clock::now() - before,
+                                                                gap + RingLate);
     }
     if (!listed)
         return EAGAIN;
-    struct Answer {
+    struct Found {
         int error;
         FileKind kind;
     };
-    for (const std::string &file : files) {
+    for (std::string file : files) {
         if (!MayNameDevice(file, askedTarget_))
             continue;
+        // Unlinked: only a file that its old name still leads to can be a
+        // port of now (a device node made again under the same name).
+        const bool deleted = file.ends_with(DeletedSuffix);
+        if (deleted)
+            file.resize(file.size() - DeletedSuffix.size());
         const std::string inItsNamespace = "/proc/" + std::string(pid) + "/root" + file;
-        const std::optional<Answer> answer = lookups_.Ask<Answer>(inItsNamespace, [inItsNamespace] {
+        const auto answer = lookups_.Ask<Found>(inItsNamespace, [inItsNamespace] {
             struct statx st {};
             if (statx(AT_FDCWD, inItsNamespace.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE, &st) != 0)
-                return Answer{errno, {}};
-            return Answer{0, KindOf(st)};
+                return Found{errno, {}};
+            return Found{0, KindOf(st)};
         });
         if (!answer)
-            return ETIMEDOUT;
+            return answer.Why() == Unanswered::NoThread ? EAGAIN : ETIMEDOUT;
+        if (deleted && answer->error != 0)
+            continue;
         if (answer->error != 0) {
             // Unless the holder is gone, a file it holds under a name that
             // leads nowhere now is a file nobody can judge.
@@ -370,17 +382,10 @@ bool ProcessLook::ControllingTerminal(const char *pid, dev_t &device)
     } while (length < 0 && errno == EINTR);
     if (length < 0)
         return Gone(errno);
-    text[length] = 0;
-    // The command name in parentheses may hold blanks and parentheses itself.
-    const char *end = std::strrchr(text, ')');
-    if (!end)
+    const std::optional<StatFields> fields = ParseStat(std::string_view(text, static_cast<std::size_t>(length)));
+    if (!fields)
         return false;
-    char state = 0;
-    int parent = 0, group = 0, session = 0;
-    unsigned long terminal = 0;
-    if (std::sscanf(end + 1, " %c %d %d %d %lu", &state, &parent, &group, &session, &terminal) != 5)
-        return false;
-    device = terminal == 0 ? 0 : DecodeTtyNumber(terminal);
+    device = fields->terminal;
     return true;
 }
 

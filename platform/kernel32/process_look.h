@@ -43,6 +43,11 @@ public:
     // for any other reason (no descriptor or memory left, ...), since then
     // nobody can say whether it holds a port.
     bool Look(pid_t pid, std::vector<Holding> &found);
+    // Whether a look so far met a process it may not look into (another
+    // user's, or one marked non-dumpable): what it holds stayed unseen. Root
+    // may look into every user's; a process even root may not look into
+    // (another user namespace's, a security module's) is not another user's.
+    bool OthersUnseen() const { return othersUnseen_; }
 
 private:
     enum class Table { Read, Gone, Hidden, Failed };
@@ -60,6 +65,8 @@ private:
     bool sizeCounts_;
     MayBePort mayBePort_;
     Lookups lookups_;
+    bool root_;
+    bool othersUnseen_ = false;
 };
 
 // The files an io_uring ring holds, from the text of its fdinfo: the path of

@@ -121,6 +121,10 @@ ClaimReason OpenFailure(int error)
         return ClaimReason::NotPermitted;
     case EBUSY:
         return ClaimReason::InUse;
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+        return ClaimReason::NoResources;
     default:
         return ClaimReason::OpenFailed;
     }
@@ -143,13 +147,27 @@ struct OpenAnswer {
     int error = 0;
 };
 
-std::optional<std::vector<TtyDriver>> TtyDriversWithin(const Lookups &lookups, const std::filesystem::path &file)
+struct DriverList {
+    std::vector<TtyDriver> drivers;
+    int error = 0;  // the list could not be read
+};
+
+Answer<DriverList> TtyDriversWithin(const Lookups &lookups, const std::filesystem::path &file)
 {
-    return lookups.Ask<std::vector<TtyDriver>>(file.string(), [file] { return ReadTtyDrivers(file); });
+    return lookups.Ask<DriverList>(file.string(), {file.string()}, [file] {
+        DriverList list;
+        list.drivers = ReadTtyDrivers(file, list.error);
+        return list;
+    });
 }
 
-// /dev/tty: holding it open means holding one's controlling terminal.
-const dev_t ControllingTerminalDevice = makedev(5, 0);
+// Out of descriptors, memory or threads: nothing was to be had to look with.
+bool OutOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM || error == EAGAIN; }
+
+ClaimReason WhyUnanswered(Unanswered why)
+{
+    return why == Unanswered::NoThread ? ClaimReason::NoResources : ClaimReason::NoAnswer;
+}
 
 }  // namespace
 
@@ -160,8 +178,8 @@ SerialPorts::SerialPorts(MachineView view)
                    // Only descriptors on terminals are asked how they were
                    // opened; with no list of drivers, every device is.
                    MayBePort mayBePort;
-                   if (auto terminals = TtyDriversWithin(lookups, drivers))
-                       mayBePort = [terminals = std::move(*terminals)](dev_t device) {
+                   if (auto terminals = TtyDriversWithin(lookups, drivers); terminals && terminals->error == 0)
+                       mayBePort = [terminals = std::move(terminals->drivers)](dev_t device) {
                            return device == ControllingTerminalDevice || IsSerialTerminal(device, terminals);
                        };
                    return HolderIndex::Scan(self, target, mayBePort, lookups);
@@ -173,6 +191,7 @@ ComTarget SerialPorts::Resolve(unsigned number) const
 {
     const std::filesystem::path prefix = WinePrefix(), devices = view_.devices, sys = view_.charDevices;
     auto target = lookups_.Ask<ComTarget>("COM names in " + prefix.string(),
+                                          {(prefix / "dosdevices").string(), devices.string(), sys.string()},
                                           [=] { return FindComTarget(number, prefix, devices, sys); });
     return target ? *target : ComTarget{ComSource::NoAnswer, std::nullopt};
 }
@@ -191,12 +210,12 @@ public:
     std::optional<ClaimReason> LookUpOnce()
     {
         const std::filesystem::path path = path_;
-        auto answer = ports_.lookups_.Ask<OpenAnswer>(path.string(), [path] {
+        auto answer = ports_.lookups_.Ask<OpenAnswer>(path.string(), {path.string()}, [path] {
             Fd fd(open(path.c_str(), O_PATH | O_CLOEXEC));
             return OpenAnswer{std::move(fd), errno};
         });
         if (!answer)
-            return ClaimReason::NoAnswer;
+            return WhyUnanswered(answer.Why());
         if (!answer->fd.Valid()) {
             NoteWhereItLeads();
             return OpenFailure(answer->error);
@@ -222,14 +241,18 @@ public:
     {
         if (!isCharDevice_)
             return ClaimReason::NotSerialTerminal;
-        const auto drivers = TtyDriversWithin(ports_.lookups_, ports_.view_.ttyDrivers);
-        if (!drivers)
-            return ClaimReason::NoAnswer;
-        if (DriverType(note_.device, *drivers) == "system:console")
+        const auto list = TtyDriversWithin(ports_.lookups_, ports_.view_.ttyDrivers);
+        if (!list)
+            return WhyUnanswered(list.Why());
+        // Unread, the list tells nothing: no device is judged by it.
+        if (list->error != 0)
+            return OutOfResources(list->error) ? ClaimReason::NoResources : ClaimReason::LookIncomplete;
+        const std::vector<TtyDriver> &drivers = list->drivers;
+        if (DriverType(note_.device, drivers) == "system:console")
             return ClaimReason::Console;
-        if (!IsSerialTerminal(note_.device, *drivers))
+        if (!IsSerialTerminal(note_.device, drivers))
             return ClaimReason::NotSerialTerminal;
-        note_.pseudoTerminal = DriverType(note_.device, *drivers) == "pty:slave";
+        note_.pseudoTerminal = DriverType(note_.device, drivers) == "pty:slave";
         return std::nullopt;
     }
 
@@ -237,10 +260,10 @@ public:
     std::optional<ClaimReason> HasHardwareInSysfs()
     {
         const std::filesystem::path tty = TtyFolderOf(note_.device, ports_.view_.charDevices);
-        const auto withoutHardware =
-            ports_.lookups_.Ask<bool>((tty / "type").string(), [tty] { return UartTypeUnknown(tty); });
+        const auto withoutHardware = ports_.lookups_.Ask<bool>((tty / "type").string(), {(tty / "type").string()},
+                                                               [tty] { return UartTypeUnknown(tty); });
         if (!withoutHardware)
-            return ClaimReason::NoAnswer;
+            return WhyUnanswered(withoutHardware.Why());
         return *withoutHardware ? std::optional(ClaimReason::NoHardware) : std::nullopt;
     }
 
@@ -314,6 +337,7 @@ private:
     {
         note_.holders = index.Holders(note_.device, note_.pseudoTerminal ? note_.instance : 0);
         note_.holderNames.clear();
+        note_.othersUnseen = index.OthersUnseen();
         for (pid_t holder : note_.holders)
             note_.holderNames.push_back(ProgramName(holder));
         if (!index.Complete())
@@ -326,7 +350,7 @@ private:
     void NoteWhereItLeads()
     {
         const std::filesystem::path path = path_;
-        if (auto leads = ports_.lookups_.Ask<WhereItLeads>("links of " + path.string(),
+        if (auto leads = ports_.lookups_.Ask<WhereItLeads>("links of " + path.string(), {path.string()},
                                                            [path] { return FollowLinks(path); })) {
             note_.nameError = leads->nameError;
             note_.file = leads->end;

@@ -56,6 +56,8 @@ enum class ClaimReason {
     InUse,              // someone else has it: seen by the scan, or by their lock or exclusive flag
     NotPermitted,       // this user may not open it
     LookFailed,         // the scan could not see every process, so nobody can call it free
+    LookIncomplete,     // the list of terminal drivers could not be read, so nothing can be judged
+    NoResources,        // no descriptor, memory or thread was to be had for the look
     OpenFailed,         // the device refused the open or the claim for another reason
     NoAnswer,           // a lookup by name did not answer in time (a stalled file system)
 };
@@ -70,6 +72,7 @@ struct ClaimNote {
     std::string file;           // the file the path led to, as the kernel names it; for a
                                 // path that led nowhere, where its links end
     int nameError = 0;          // lstat of the path itself: 0 when the name is there
+    bool othersUnseen = false;  // the deciding scan met processes of other users it could not read
     unsigned mode = 0, owner = 0, group = 0;  // the file's permission bits, owner and group
 };
 

@@ -3,6 +3,7 @@
 #include <sys/sysmacros.h>
 
 #include <charconv>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -75,11 +76,21 @@ std::vector<TtyDriver> ParseTtyDrivers(std::string_view text)
 
 std::vector<TtyDriver> ReadTtyDrivers(const std::filesystem::path &file)
 {
+    int error = 0;
+    return ReadTtyDrivers(file, error);
+}
+
+std::vector<TtyDriver> ReadTtyDrivers(const std::filesystem::path &file, int &error)
+{
+    errno = 0;
     std::ifstream in(file);
-    if (!in)
+    if (!in) {
+        error = errno != 0 ? errno : EIO;
         return {};
+    }
     std::ostringstream text;
     text << in.rdbuf();
+    error = in.bad() ? EIO : 0;
     return ParseTtyDrivers(text.str());
 }
 

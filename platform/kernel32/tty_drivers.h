@@ -24,6 +24,9 @@ std::vector<TtyDriver> ParseTtyDrivers(std::string_view text);
 
 // The drivers of this machine; none when the file cannot be read.
 std::vector<TtyDriver> ReadTtyDrivers(const std::filesystem::path &file);
+// The same, with `error` the errno of a read that failed, else 0: a list
+// that could not be read is no list of a machine without serial ports.
+std::vector<TtyDriver> ReadTtyDrivers(const std::filesystem::path &file, int &error);
 
 // True when `device` belongs to a driver of type "serial" or "pty:slave":
 // the only devices that may stand behind a COM port. Everything else

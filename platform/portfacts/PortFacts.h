@@ -19,6 +19,8 @@ enum TPortOutcome {
     poInUse,         // another program has it
     poNoAccess,      // this user may not open it
     poLookFailed,    // not every program could be looked at, so it cannot be called free
+    poLookIncomplete, // the list of terminal drivers could not be read, so nothing could be judged
+    poNoResources,   // no descriptor, memory or thread was to be had for the look
     poNoAnswer,      // a file system on the way to it did not answer in time
     poFailed,        // the device refused for another reason
 };
@@ -40,6 +42,7 @@ struct TPortFacts {
     std::string VendorId, ProductId;            // USB ids, four hex digits each
     std::vector<TPortHolder> Holders;           // poInUse: those that could be named
     std::string Group;                          // poNoAccess: the group that may open it
+    bool OthersUnseen = false;                  // the look could not see the programs of other users
 };
 
 // What the last attempt to open COM<Number> left to know.

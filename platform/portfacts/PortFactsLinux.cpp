@@ -81,6 +81,10 @@ TPortOutcome OutcomeOf(ComOutcome Outcome)
         return poNoAccess;
     case ComOutcome::LookFailed:
         return poLookFailed;
+    case ComOutcome::LookIncomplete:
+        return poLookIncomplete;
+    case ComOutcome::NoResources:
+        return poNoResources;
     case ComOutcome::NoAnswer:
         return poNoAnswer;
     case ComOutcome::Failed:
@@ -102,6 +106,7 @@ TPortFacts GetPortFacts(unsigned Number)
     Facts.Via = Ansi(Attempt->via);
     for (const kernel32::ComHolder &Holder : Attempt->holders)
         Facts.Holders.push_back({static_cast<int>(Holder.pid), Ansi(Holder.name)});
+    Facts.OthersUnseen = Attempt->othersUnseen;
     if (Attempt->missingGroup)
         Facts.Group = GroupName(*Attempt->missingGroup);
     Facts.DeviceNumber = Attempt->deviceNumber;

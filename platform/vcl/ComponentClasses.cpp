@@ -3,6 +3,7 @@
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "StdCtrls.h"
+#include "jpeg.h"
 
 // One call per unit, made here rather than by objects that register
 // themselves: a self-registering unit that nothing else references would be
@@ -15,6 +16,16 @@ const TClassRegistry &ComponentClasses()
         RegisterStdCtrls(registry);
         RegisterExtCtrls(registry);
         RegisterComCtrls(registry);
+        return registry;
+    }();
+    return classes;
+}
+
+const TGraphicClasses &GraphicClasses()
+{
+    static const TGraphicClasses classes = [] {
+        TGraphicClasses registry;
+        RegisterJpeg(registry);
         return registry;
     }();
     return classes;

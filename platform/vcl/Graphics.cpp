@@ -1,6 +1,6 @@
 #include "Graphics.h"
 
-#include "jpeg.h"
+#include "ComponentClasses.h"
 
 #include <cstdlib>
 
@@ -66,11 +66,10 @@ void TPicture::ReadData(const std::vector<std::uint8_t> &Data)
     if (Data.empty() || Data[0] + 1u > Data.size())
         throw EReadError("picture data holds no class name");
     std::string className(Data.begin() + 1, Data.begin() + 1 + Data[0]);
-    std::unique_ptr<TGraphic> graphic;
-    if (className == "TJPEGImage")
-        graphic = std::make_unique<TJPEGImage>();
-    else
+    const TGraphicClass *kind = GraphicClasses().Find(className);
+    if (!kind)
         throw EReadError("unknown picture kind '" + className + "'");
+    std::unique_ptr<TGraphic> graphic = kind->Factory()();
     graphic->ReadData(std::vector<std::uint8_t>(Data.begin() + 1 + Data[0], Data.end()));
     FGraphic = std::move(graphic);
 }

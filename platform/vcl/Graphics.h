@@ -1,6 +1,7 @@
 // Colours, fonts and pictures.
 #pragma once
 
+#include "Registry.h"
 #include "System.h"
 
 #include <cstdint>
@@ -127,12 +128,31 @@ public:
     virtual const TBitmap &Bitmap() = 0;
 };
 
+// A picture class a description may name, registered as component classes are.
+class TGraphicClass {
+public:
+    using TFactory = std::unique_ptr<TGraphic> (*)();
+
+    TGraphicClass(std::string Name, TFactory Create) : FName(std::move(Name)), FCreate(Create) {}
+    TGraphicClass(const TGraphicClass &) = delete;
+    TGraphicClass &operator=(const TGraphicClass &) = delete;
+
+    const std::string &Name() const { return FName; }
+    TFactory Factory() const { return FCreate; }
+
+private:
+    std::string FName;
+    TFactory FCreate;
+};
+class TGraphicClasses : public TNamedClasses<TGraphicClass> {};
+
 class TPicture {
 public:
     TGraphic *Graphic() const { return FGraphic.get(); }
     int Width() const { return FGraphic ? FGraphic->Width() : 0; }
     int Height() const { return FGraphic ? FGraphic->Height() : 0; }
-    // A class name (length byte, then the name) and that class's own data.
+    // A class name (length byte, then the name) and that class's own data;
+    // the class is one of GraphicClasses().
     void ReadData(const std::vector<std::uint8_t> &Data);
 
 private:

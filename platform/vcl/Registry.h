@@ -3,6 +3,8 @@
 // makes one kind of handle per class.
 #pragma once
 
+#include "System.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,16 +62,32 @@ TControl *MakeControl(TComponent *Owner)
     return new T(Owner);
 }
 
-// The classes a description may name.
-class TClassRegistry {
+// The classes of one kind (components, pictures) a description may name;
+// `TClass` tells its Name().
+template <class TClass>
+class TNamedClasses {
 public:
     // A second class of the same name is an error.
-    void Register(const TControlClass &Class);
-    const TControlClass *Find(const std::string &Name) const;
+    void Register(const TClass &Class)
+    {
+        if (Find(Class.Name()))
+            throw Exception("the class " + Class.Name() + " is registered twice");
+        FClasses.push_back(&Class);
+    }
+    const TClass *Find(const std::string &Name) const
+    {
+        for (const TClass *c : FClasses)
+            if (c->Name() == Name)
+                return c;
+        return nullptr;
+    }
 
 private:
-    std::vector<const TControlClass *> FClasses;
+    std::vector<const TClass *> FClasses;
 };
+
+// The component classes a description may name.
+class TClassRegistry : public TNamedClasses<TControlClass> {};
 
 // One widget set's handle makers, one per class; `TMaker` is its maker's type.
 template <class TMaker>

@@ -16,13 +16,16 @@ class TFont;
 class TForm;
 class TWinControl;
 
-// A realised control's window-system object: only its widget set looks inside.
+// A realised control's window-system object: only its widget set looks
+// inside. Each widget set has one handle class per control class, which
+// shows the control's state and answers for it (its shown text, its
+// command, what screen readers are told, its painting).
 class TWSHandle {
 public:
     virtual ~TWSHandle() = default;
 };
 
-// What changed in a realised control.
+// What changed in a realised control; a handle ignores a kind it does not show.
 enum class TWSChange { Bounds, Text, Color, Font, Visible, Hint };
 
 class TWidgetSet {
@@ -44,7 +47,7 @@ public:
     // from then on each change is told.
     virtual std::unique_ptr<TWSHandle> CreateHandle(TControl &Control) = 0;
     virtual void Changed(TControl &Control, TWSChange What) = 0;
-    // What a realised field shows now, typing included.
+    // What a realised control shows now, typing included: its handle's answer.
     virtual AnsiString HandleText(const TControl &Control) = 0;
     virtual bool CanFocus(const TWinControl &Control) = 0;
     virtual void SetFocus(TWinControl &Control) = 0;

@@ -151,3 +151,11 @@ const TBitmap &TJPEGImage::Bitmap()
     }
     return *FBitmap;
 }
+
+const TGraphicClass &TJPEGImage::StaticClass()
+{
+    static const TGraphicClass Class{"TJPEGImage", [] { return std::unique_ptr<TGraphic>(new TJPEGImage); }};
+    return Class;
+}
+
+void RegisterJpeg(TGraphicClasses &Classes) { Classes.Register(TJPEGImage::StaticClass()); }

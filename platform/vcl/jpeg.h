@@ -50,6 +50,8 @@ public:
     // and throws no more.
     const TBitmap &Bitmap() override;
 
+    static const TGraphicClass &StaticClass();
+
 private:
     std::vector<std::uint8_t> FJpeg;
     int FWidth = 0;
@@ -57,3 +59,5 @@ private:
     TJPEGPixelFormat FPixelFormat;
     std::unique_ptr<TBitmap> FBitmap;
 };
+
+void RegisterJpeg(TGraphicClasses &Classes);

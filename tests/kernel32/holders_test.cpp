@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -108,6 +110,7 @@ TEST_F(Holders, EveryKindOfHolderMakesThePortRedInEverySweep)
         {"a bind mount whose link is 4000 bytes", HoldMode::BoundElsewhere, DevicePathOfLength(4000)},
         {"an io_uring ring it was registered with, its descriptor closed", HoldMode::RingRegistered, {}},
         {"an io_uring ring it was opened into", HoldMode::RingSlot, {}},
+        {"a bind mount in another mount namespace, detached since", HoldMode::BoundDetached, "/dev/zigbee"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,6 +158,50 @@ TEST_F(Holders, WhatOpensNoTerminalOrAnotherOneLeavesThePortFreeInEverySweep)
         for (int sweep = 0; sweep < 20; ++sweep)
             green += ports.Claim(Com(2)).has_value();
         EXPECT_EQ(green, 20) << "the free port showed in use in " << 20 - green << " of 20 sweeps";
+    }
+}
+
+// What the kernel shows of busy rings (their fdinfo without the file list
+// now and then) must not make free ports red, nor flap: a sweep compared
+// with the last would claim a change nothing made.
+TEST_F(Holders, BesideRingsOfOtherProgramsFreePortsStayGreenAndAPortARingHoldsIsRed)
+{
+    struct Case {
+        const char *what;
+        RingSetup setup;
+        bool com2Held;
+    };
+    for (const Case &c : {Case{"a busy ring", {RingWork::BusyNops, 1, {}, false}, false},
+                          Case{"a busy ring whose queue a kernel thread polls", {RingWork::SqPoll, 1, {}, false}, false},
+                          Case{"three busy rings", {RingWork::BusyNops, 3, {}, false}, false},
+                          Case{"another user's busy ring", {RingWork::BusyNops, 1, {}, true}, false},
+                          Case{"an idle ring holding a file unlinked since", {RingWork::UnlinkedFile, 1, {}, false}, false},
+                          Case{"a busy ring holding COM2", {RingWork::BusyNops, 1, second.SlavePath(), false}, true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.setup.otherUser && geteuid() != 0) {
+            std::printf("[ SKIPPED  ] %s: needs root, to run a ring as another user\n", c.what);
+            continue;
+        }
+        RingProgram rings(c.setup);
+        ASSERT_TRUE(rings.Running()) << "io_uring is not to be had here";
+        int green1 = 0, green2 = 0, named = 0;
+        for (int sweep = 0; sweep < 20; ++sweep) {
+            HANDLE h = OpenCom("COM1");
+            green1 += h != INVALID_HANDLE_VALUE;
+            CloseHandle(h);
+            h = OpenCom("COM2");
+            green2 += h != INVALID_HANDLE_VALUE;
+            CloseHandle(h);
+            const auto attempt = kernel32::LastComAttempt(2);
+            named += attempt && attempt->outcome == kernel32::ComOutcome::InUse && attempt->holders.size() == 1 &&
+                     attempt->holders[0].pid == rings.Pid();
+            std::this_thread::sleep_for(kernel32::RecentHolders::Gap);  // each sweep one of its own
+        }
+        EXPECT_EQ(green1, 20) << "the free COM1 showed red in " << 20 - green1 << " of 20 sweeps";
+        EXPECT_EQ(green2, c.com2Held ? 0 : 20) << "COM2 was green in " << green2 << " of 20 sweeps";
+        if (c.com2Held) {
+            EXPECT_EQ(named, 20) << "the ring's program was not named as COM2's holder";
+        }
     }
 }
 
@@ -292,7 +339,7 @@ TEST(StalledLookups, ALookupThatWaitsOnlyForAProcessorIsNeverGivenUp)
         const kernel32::Lookups lookups;
         int answered = 0;
         for (int i = 0; i < 5; ++i)
-            answered += lookups.Ask<int>("lookup " + std::to_string(i), [] { return 1; }).value_or(0);
+            answered += lookups.Ask<int>("lookup " + std::to_string(i), [] { return 1; }) ? 1 : 0;
         stop = true;
         for (std::thread &thread : busy)
             thread.join();
@@ -353,6 +400,88 @@ TEST(StalledLookups, AFileSystemThatStopsAnsweringMakesOnlyItsPortsRedAndTheSwee
         }, 2s);
         EXPECT_NE(wrong, -1) << "the sweeps, or the end of the process, hung on the stalled file system";
         EXPECT_EQ(wrong, 0) << "COM" << wrong << " is not what it should be";
+    }
+}
+
+// A sweep of COM1..COM8 in this process: 0 when each port is as `expected`
+// (COM1 and COM2 free, the rest without entry), else the first port that is not.
+int SweepIsRight()
+{
+    for (int port = 1; port <= 8; ++port) {
+        HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
+        CloseHandle(h);
+        const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
+        const auto expected = port <= 2 ? kernel32::ComOutcome::Opened : kernel32::ComOutcome::NoEntry;
+        if (!attempt || attempt->outcome != expected || (h != INVALID_HANDLE_VALUE) != (port <= 2))
+            return port;
+    }
+    return 0;
+}
+
+// A file system that answers every request, however slowly, is no stalled one.
+TEST(SlowLookups, APrefixOnAFileSystemThatAnswersSlowlyGivesRightAnswers)
+{
+    PseudoTerminal free1, free2;
+    for (auto delay : {25ms, 100ms}) {
+        SCOPED_TRACE(std::to_string(delay.count()) + " ms a request");
+        SlowPrefix prefix(delay, {free1.SlavePath(), free2.SlavePath()});
+        if (!prefix.Mounted())
+            GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
+        const auto start = std::chrono::steady_clock::now();
+        const int wrong = RunInChildWithin([&] {
+            setenv("WINEPREFIX", prefix.Path().c_str(), 1);
+            return SweepIsRight();
+        }, 120s);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        // A figure, not a bound: how long a sweep takes on such a prefix.
+        std::printf("sweep_ms[request_ms=%d]: %lld\n", static_cast<int>(delay.count()),
+                    static_cast<long long>(took.count()));
+        EXPECT_EQ(wrong, 0) << "COM" << wrong << " is not what it should be";
+    }
+}
+
+// Time in which the program did not run (stopped, a paused machine) is no
+// time a file system kept it waiting.
+TEST(SlowLookups, AProgramPausedWithItsFileSystemInsideALookupGivesRightAnswers)
+{
+    PseudoTerminal free1, free2;
+    SlowPrefix prefix(25ms, {free1.SlavePath(), free2.SlavePath()});
+    if (!prefix.Mounted())
+        GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
+    struct Case {
+        const char *what;
+        bool serverToo;
+    };
+    for (const Case &c : {Case{"the program and its file system's server", true}, Case{"the program alone", false}}) {
+        SCOPED_TRACE(c.what);
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t program = fork();
+        if (program == 0) {
+            close(go[1]);
+            char byte;
+            if (read(go[0], &byte, 1) != 1)
+                _exit(100);
+            setenv("WINEPREFIX", prefix.Path().c_str(), 1);
+            _exit(SweepIsRight());
+        }
+        close(go[0]);
+        ASSERT_EQ(write(go[1], "g", 1), 1);
+        close(go[1]);
+        // Each request takes 25 ms and a sweep makes dozens: 150 ms in, it
+        // is inside one.
+        std::this_thread::sleep_for(150ms);
+        kill(program, SIGSTOP);
+        if (c.serverToo)
+            prefix.Stop();
+        std::this_thread::sleep_for(1s);
+        if (c.serverToo)
+            prefix.Resume();
+        kill(program, SIGCONT);
+        int status = 0;
+        ASSERT_EQ(waitpid(program, &status, 0), program);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "COM" << WEXITSTATUS(status) << " is not what it should be";
     }
 }
 
@@ -425,6 +554,28 @@ TEST_F(Holders, RunningShortOfDescriptorsNeverShowsAHeldPortFree)
                   }),
                   0)
             << "a failed look was taken for no holder";
+    }
+}
+
+// A look that could not be made says why, never that the port is no port.
+TEST_F(Holders, ALookThatCouldNotBeMadeSaysWhy)
+{
+    kernel32::SerialPorts ports(kernel32::MachineView{"/dev", "/proc/tty/no-drivers-here", "/sys/dev/char"});
+    EXPECT_FALSE(ports.Claim(Com(1)));
+    EXPECT_EQ(ports.LastClaim(Com(1))->reason, ClaimReason::LookIncomplete)
+        << "an unread list of terminal drivers (/proc mounted subset=pid) was taken for an empty one";
+    for (int free : {0, 1}) {
+        SCOPED_TRACE(std::to_string(free) + " descriptors free");
+        EXPECT_EQ(RunInChild([&] {
+                      LeaveFreeDescriptors(free);
+                      HANDLE h = OpenCom("COM1");
+                      const auto attempt = kernel32::LastComAttempt(1);
+                      return h == INVALID_HANDLE_VALUE && attempt &&
+                                     attempt->outcome == kernel32::ComOutcome::NoResources
+                                 ? 0
+                                 : 1;
+                  }),
+                  0);
     }
 }
 

@@ -145,6 +145,9 @@ TEST_F(StandIn, OddTargetsAreRefusedWithoutHanging)
     std::filesystem::create_symlink(dir / "loop-b", dir / "loop-a");
     std::filesystem::create_symlink(dir / "loop-a", dir / "loop-b");
 
+    // The first call opens what the stand-in keeps for good (its view of
+    // the mount table); only what a call leaves behind is a leak.
+    CloseHandle(OpenCom("COM1"));
     const int descriptors = OpenDescriptorCount();
     struct Case {
         const char *what;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,8 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
     stalled.Device = "";
     TPortFacts console = facts(poConsole, pkUnknown);
     console.Device = "/dev/console";
+    TPortFacts noDrivers = facts(poLookIncomplete, pkPseudoTerminal);
+    TPortFacts nothingLeft = facts(poNoResources, pkPseudoTerminal);
     TPortFacts windows;  // what Windows tells of a port that did not open
     windows.Device = "\\Device\\Serial0";
     windows.Kind = pkBuiltIn;
@@ -110,6 +113,12 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
                   "COM8 = /home/user/x (\xFC" "ber dosdevices/com5)" + Dash + "kein serieller Anschluss"},
              Case{"a file system on the way that does not answer", 3, false, stalled,
                   "COM3 (\xFC" "ber dosdevices/com5)" + Dash + "Pfad antwortet nicht"},
+             Case{"the list of terminal drivers unread", 2, false, noDrivers,
+                  "COM2 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash +
+                      "nicht gepr\xFC" "ft: die Liste der Terminal-Treiber lie\xDF sich nicht lesen" + Dash + "Pseudo-Terminal"},
+             Case{"no thread or descriptor to be had", 2, false, nothingLeft,
+                  "COM2 = /dev/ttyUSB0 (\xFC" "ber dosdevices/com5)" + Dash +
+                      "nicht gepr\xFC" "ft: kein Thread oder Dateideskriptor frei" + Dash + "Pseudo-Terminal"},
              Case{"the system's console", 8, false, console,
                   "COM8 = /dev/console (\xFC" "ber dosdevices/com5)" + Dash + "Systemkonsole, wird nie ge\xF6" "ffnet"},
              Case{"a path too long for a line: its middle elided, its end kept", 7, false, deep,
@@ -331,6 +340,35 @@ TEST_F(Details, TheWholeDiagnosisAsText)
     for (int port = 2; port <= 8; ++port)
         expected += "\nnicht verf\xFCgbar: COM" + std::to_string(port) + Dash + "Nummer nicht vergeben";
     EXPECT_EQ(DiagnosisText(), expected);
+}
+
+TEST_F(Details, AsANormalUserWithNoThreadToBeHadAFreePortIsGreenAndSaysWhatItCouldNotSee)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to try the ports as another user";
+    std::filesystem::permissions(prefix.Root(), std::filesystem::perms(0755));
+    std::filesystem::permissions(prefix.DosDevices(), std::filesystem::perms(0755));
+    prefix.Link(1, free1.SlavePath());
+    ASSERT_EQ(chown(free1.SlavePath().c_str(), 65534, 65534), 0);
+    const std::string expected = "COM1 = " + free1.SlavePath() + Via(1) + Dash + "Pseudo-Terminal" + Dash +
+                                 "Programme anderer Benutzer wurden nicht gepr\xFC" "ft";
+    // The processes of root are another user's; with no process left to
+    // start, no thread can be had either.
+    const int wrong = RunInChild([&] {
+        const rlimit none{0, 0};
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
+            setrlimit(RLIMIT_NPROC, &none) != 0)
+            return 2;
+        const bool available = PortAvailable(1) != FALSE;
+        const std::string line = PortDetails(1, available);
+        if (!available || line != expected) {
+            std::fprintf(stderr, "COM1: %s\n", line.c_str());
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_NE(wrong, 2) << "could not become user nobody";
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Details, NothingIsToldOfAPortNotYetProbed)

@@ -52,6 +52,11 @@ TEST_F(Probe, SweepTellsFreeHeldAndMissingPortsApart)
 TEST_F(Probe, AThousandSweepsHoldAtMostOnePortAndLeakNothing)
 {
     const std::string ports[] = {free1.SlavePath(), held.SlavePath(), free8.SlavePath()};
+    // The first sweep opens what the stand-in keeps for good (its view of
+    // the mount table); only what sweeps leave behind is a leak.
+    PortAvailable(1);
+    CloseHandle(PortHandle);
+    PortHandle = 0;
     const int descriptors = OpenDescriptorCount();
     int most = 0;
     for (int sweep = 0; sweep < 1000; ++sweep) {

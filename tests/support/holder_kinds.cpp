@@ -13,13 +13,15 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace testsupport {
 
 namespace {
 
-int RingSetup(io_uring_params &params) { return static_cast<int>(syscall(__NR_io_uring_setup, 4, &params)); }
+int NewRing(io_uring_params &params) { return static_cast<int>(syscall(__NR_io_uring_setup, 4, &params)); }
 
 int RingRegister(int ring, unsigned op, const void *arg, unsigned count)
 {
@@ -58,12 +60,133 @@ bool OpenIntoSlot(int ring, const io_uring_params &params, const std::string &pa
     return reinterpret_cast<io_uring_cqe *>(cq + params.cq_off.cqes)[head & cqMask].res == 0;
 }
 
+// A ring's queues, mapped.
+struct MappedRing {
+    int fd = -1;
+    io_uring_params params{};
+    char *sq = nullptr, *cq = nullptr;
+    io_uring_sqe *sqes = nullptr;
+
+    bool Map()
+    {
+        const std::size_t sqSize = params.sq_off.array + params.sq_entries * sizeof(unsigned);
+        const std::size_t cqSize = params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe);
+        void *s = mmap(nullptr, sqSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_SQ_RING);
+        void *c = mmap(nullptr, cqSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_CQ_RING);
+        void *e = mmap(nullptr, params.sq_entries * sizeof(io_uring_sqe), PROT_READ | PROT_WRITE,
+                       MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_SQES);
+        if (s == MAP_FAILED || c == MAP_FAILED || e == MAP_FAILED)
+            return false;
+        sq = static_cast<char *>(s);
+        cq = static_cast<char *>(c);
+        sqes = static_cast<io_uring_sqe *>(e);
+        return true;
+    }
+    unsigned *Sq(unsigned offset) const { return reinterpret_cast<unsigned *>(sq + offset); }
+    unsigned *Cq(unsigned offset) const { return reinterpret_cast<unsigned *>(cq + offset); }
+
+    // Queues no-ops while there is room in both queues; gives how many.
+    unsigned QueueNops()
+    {
+        const unsigned mask = *Sq(params.sq_off.ring_mask);
+        unsigned tail = *Sq(params.sq_off.tail);
+        const unsigned head = __atomic_load_n(Sq(params.sq_off.head), __ATOMIC_ACQUIRE);
+        const unsigned inFlight = tail - __atomic_load_n(Cq(params.cq_off.tail), __ATOMIC_ACQUIRE);
+        unsigned queued = 0;
+        while (tail - head < params.sq_entries && inFlight + queued < params.cq_entries / 2) {
+            io_uring_sqe &sqe = sqes[tail & mask];
+            std::memset(&sqe, 0, sizeof sqe);
+            sqe.opcode = IORING_OP_NOP;
+            Sq(params.sq_off.array)[tail & mask] = tail & mask;
+            ++tail;
+            ++queued;
+        }
+        __atomic_store_n(Sq(params.sq_off.tail), tail, __ATOMIC_RELEASE);
+        return queued;
+    }
+    void ReapAll()
+    {
+        __atomic_store_n(Cq(params.cq_off.head), __atomic_load_n(Cq(params.cq_off.tail), __ATOMIC_ACQUIRE),
+                         __ATOMIC_RELEASE);
+    }
+};
+
+// Keeps `ring` at work for as long as the process lives.
+[[noreturn]] void KeepBusy(MappedRing ring, bool sqPoll)
+{
+    for (;;) {
+        const unsigned queued = ring.QueueNops();
+        if (!sqPoll) {
+            syscall(__NR_io_uring_enter, ring.fd, queued, queued, IORING_ENTER_GETEVENTS, nullptr, 0);
+        } else if (__atomic_load_n(ring.Sq(ring.params.sq_off.flags), __ATOMIC_ACQUIRE) & IORING_SQ_NEED_WAKEUP) {
+            syscall(__NR_io_uring_enter, ring.fd, 0, 0, IORING_ENTER_SQ_WAKEUP, nullptr, 0);
+        }
+        ring.ReapAll();
+    }
+}
+
+// A ring of `setup`'s kind with its registered file, or fd -1.
+MappedRing MakeRing(const RingSetup &setup)
+{
+    MappedRing ring;
+    if (setup.work == RingWork::SqPoll) {
+        ring.params.flags = IORING_SETUP_SQPOLL;
+        ring.params.sq_thread_idle = 1000;
+    }
+    ring.fd = static_cast<int>(syscall(__NR_io_uring_setup, 64, &ring.params));
+    if (ring.fd < 0 || !ring.Map())
+        return {};
+    std::string file = setup.registered;
+    if (setup.work == RingWork::UnlinkedFile) {
+        char name[] = "/dev/shm/portlotse-ring-XXXXXX";
+        const int made = mkstemp(name);
+        if (made < 0)
+            return {};
+        close(made);
+        file = name;
+    }
+    if (!file.empty()) {
+        const int fd = open(file.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const bool registered = fd >= 0 && RingRegister(ring.fd, IORING_REGISTER_FILES, &fd, 1) == 0;
+        if (fd >= 0)
+            close(fd);
+        if (setup.work == RingWork::UnlinkedFile)
+            unlink(file.c_str());
+        if (!registered)
+            return {};
+    }
+    return ring;
+}
+
 }  // namespace
+
+bool StartRings(const RingSetup &setup)
+{
+    if (setup.otherUser && (geteuid() != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        return false;
+    for (int i = 0; i < setup.rings; ++i) {
+        MappedRing ring = MakeRing(setup);
+        if (ring.fd < 0)
+            return false;
+        if (setup.work != RingWork::UnlinkedFile)
+            std::thread(KeepBusy, ring, setup.work == RingWork::SqPoll).detach();
+    }
+    return true;
+}
+
+RingProgram::RingProgram(const RingSetup &setup)
+    : child_([&](int report, int release) {
+          HolderChild::Report(report, StartRings(setup));
+          HolderChild::AwaitRelease(release);
+          _exit(0);
+      })
+{
+}
 
 int HoldInRing(const std::string &path, RingHold how)
 {
     io_uring_params params{};
-    const int ring = RingSetup(params);
+    const int ring = NewRing(params);
     if (ring < 0)
         return -1;
     if (how == RingHold::Registered) {

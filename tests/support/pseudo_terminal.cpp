@@ -312,6 +312,12 @@ void HolderProcess::Start(const std::string &path, HoldMode mode, int crowd, con
                     close(terminal);
             } else if (mode == HoldMode::BoundElsewhere) {
                 fd = OpenElsewhere(path, at);
+            } else if (mode == HoldMode::BoundDetached) {
+                fd = OpenElsewhere(path, at);
+                if (fd >= 0 && umount2(at.c_str(), MNT_DETACH) != 0) {
+                    close(fd);
+                    fd = -1;
+                }
             } else if (mode == HoldMode::RingRegistered || mode == HoldMode::RingSlot) {
                 fd = HoldInRing(path, mode == HoldMode::RingSlot ? RingHold::OpenedIntoSlot : RingHold::Registered);
             } else if (mode == HoldMode::PathOnly) {

@@ -60,7 +60,9 @@ private:
 // serial device. RingRegistered, RingSlot: only an io_uring ring holds it
 // (HoldInRing). PathOnly: an O_PATH descriptor, which opens nothing.
 // DevptsTwin: the twin of the port in a devpts instance of its own
-// (DevptsTwin), not the port itself. A holder that sets
+// (DevptsTwin), not the port itself. BoundDetached: opened as BoundElsewhere
+// at `at`, then the bind mount detached (umount -l): its descriptor's link
+// reads "/". A holder that sets
 // the exclusive flag clears it when it lets go, as a well-behaved program does.
 enum class HoldMode {
     PlainOpen,
@@ -76,6 +78,7 @@ enum class HoldMode {
     RingSlot,
     PathOnly,
     DevptsTwin,
+    BoundDetached,
 };
 
 // The plumbing of a holder process: forks a child that runs `hold` with the
@@ -124,6 +127,37 @@ enum class RingHold { Registered, OpenedIntoSlot };
 // Holds `path` in a new ring of this process and gives the ring's
 // descriptor, or -1.
 int HoldInRing(const std::string &path, RingHold how);
+
+// What a program that does I/O through io_uring keeps doing. BusyNops: it
+// submits and reaps no-op requests without pause, so that the kernel leaves
+// the file list out of the ring's fdinfo now and then. SqPoll: the same
+// through a ring whose queue a kernel thread polls. UnlinkedFile: idle, with
+// a registered file of /dev/shm that was unlinked since.
+enum class RingWork { BusyNops, SqPoll, UnlinkedFile };
+
+struct RingSetup {
+    RingWork work = RingWork::BusyNops;
+    int rings = 1;            // each busy on a thread of its own
+    std::string registered;   // a file each ring also holds registered (a port), if any
+    bool otherUser = false;   // run as user nobody (needs root)
+};
+
+// Another process running `setup` until destroyed.
+class RingProgram {
+public:
+    explicit RingProgram(const RingSetup &setup);
+
+    // Whether its rings came up and are at work.
+    bool Running() const { return child_.Holding(); }
+    pid_t Pid() const { return child_.Pid(); }
+
+private:
+    HolderChild child_;
+};
+
+// Makes the rings of `setup` in this process and keeps them at work on
+// threads of their own; false when they could not be made.
+bool StartRings(const RingSetup &setup);
 
 // In a child process: puts it into a mount namespace of its own whose /dev
 // has a devpts instance of its own, as a container has, and makes there the

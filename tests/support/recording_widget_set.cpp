@@ -19,8 +19,8 @@ const char *ChangeName(TWSChange what)
     case TWSChange::Font: return "Font";
     case TWSChange::Visible: return "Visible";
     case TWSChange::Hint: return "Hint";
+    default: return "?";
     }
-    return "?";
 }
 }  // namespace
 

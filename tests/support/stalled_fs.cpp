@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -87,7 +88,122 @@ int ServeAndOpen(fuse *&filesystem)
     return open("/dev/ttyFUSE/node", O_RDWR | O_NOCTTY | O_NONBLOCK);
 }
 
+// What the slow prefix serves; set in its server process only.
+std::chrono::milliseconds slowDelay{0};
+std::vector<std::string> slowTargets;
+
+// The link target of "/dosdevices/com<n>", or nothing.
+const std::string *SlowLink(const char *path)
+{
+    unsigned number = 0;
+    char rest = 0;
+    if (std::sscanf(path, "/dosdevices/com%u%c", &number, &rest) != 1 || number == 0 ||
+        number > slowTargets.size())
+        return nullptr;
+    return &slowTargets[number - 1];
+}
+
+int SlowGetAttr(const char *path, struct stat *st, fuse_file_info *)
+{
+    std::this_thread::sleep_for(slowDelay);
+    std::memset(st, 0, sizeof *st);
+    if (std::strcmp(path, "/") == 0 || std::strcmp(path, "/dosdevices") == 0) {
+        st->st_mode = S_IFDIR | 0755;
+        st->st_nlink = 2;
+        return 0;
+    }
+    if (const std::string *link = SlowLink(path)) {
+        st->st_mode = S_IFLNK | 0777;
+        st->st_nlink = 1;
+        st->st_size = static_cast<off_t>(link->size());
+        return 0;
+    }
+    return -ENOENT;
+}
+
+int SlowReadLink(const char *path, char *buffer, size_t size)
+{
+    std::this_thread::sleep_for(slowDelay);
+    const std::string *link = SlowLink(path);
+    if (!link)
+        return -ENOENT;
+    std::snprintf(buffer, size, "%s", link->c_str());
+    return 0;
+}
+
+int SlowReadDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
+{
+    std::this_thread::sleep_for(slowDelay);
+    fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags{});
+    fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags{});
+    if (std::strcmp(path, "/") == 0) {
+        fill(buffer, "dosdevices", nullptr, 0, fuse_fill_dir_flags{});
+    } else if (std::strcmp(path, "/dosdevices") == 0) {
+        for (std::size_t n = 1; n <= slowTargets.size(); ++n)
+            fill(buffer, ("com" + std::to_string(n)).c_str(), nullptr, 0, fuse_fill_dir_flags{});
+    } else {
+        return -ENOENT;
+    }
+    return 0;
+}
+
 }  // namespace
+
+SlowPrefix::SlowPrefix(std::chrono::milliseconds delay, const std::vector<std::string> &targets)
+{
+    char folder[] = "/tmp/portlotse-slow-XXXXXX";
+    if (!mkdtemp(folder))
+        return;
+    path_ = folder;
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    server_ = fork();
+    if (server_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(ready[0]);
+        slowDelay = delay;
+        slowTargets = targets;
+        static fuse_operations operations{};
+        operations.init = Init;
+        operations.getattr = SlowGetAttr;
+        operations.readlink = SlowReadLink;
+        operations.readdir = SlowReadDir;
+        char name[] = "portlotse-slow-prefix", dashO[] = "-o", option[] = "allow_other";
+        char *argv[] = {name, dashO, option, nullptr};
+        fuse_args args = FUSE_ARGS_INIT(3, argv);
+        fuse *filesystem = fuse_new(&args, &operations, sizeof operations, nullptr);
+        const char up = filesystem && fuse_mount(filesystem, folder) == 0;
+        if (write(ready[1], &up, 1) != 1 || !up)
+            _exit(1);
+        close(ready[1]);
+        fuse_loop_mt(filesystem, 0);
+        _exit(0);
+    }
+    close(ready[1]);
+    char up = 0;
+    mounted_ = server_ > 0 && read(ready[0], &up, 1) == 1 && up;
+    close(ready[0]);
+}
+
+SlowPrefix::~SlowPrefix()
+{
+    if (server_ > 0) {
+        kill(server_, SIGCONT);
+        kill(server_, SIGTERM);
+        int status = 0;
+        while (waitpid(server_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (!path_.empty()) {
+        umount2(path_.c_str(), MNT_DETACH);
+        rmdir(path_.c_str());
+    }
+}
+
+void SlowPrefix::Stop() { kill(server_, SIGSTOP); }
+
+void SlowPrefix::Resume() { kill(server_, SIGCONT); }
 
 StalledFsHolder::StalledFsHolder(const std::string &path, bool nodeInRing)
     : child_([&](int report, int release) {

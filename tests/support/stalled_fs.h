@@ -5,8 +5,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -52,6 +54,30 @@ public:
     bool Mounted() const { return mounted_; }
     const std::filesystem::path &Path() const { return path_; }
     void Stall();
+    void Resume();
+
+private:
+    std::filesystem::path path_;
+    pid_t server_ = -1;
+    bool mounted_ = false;
+};
+
+// A Wine prefix on a FUSE file system that a child process serves, seen by
+// every process of the machine: its dosdevices folder holds com<n> links to
+// `targets` (COM1 first). Every request is answered, each only after
+// `delay`, several at once; nothing is cached, so every lookup asks. Stop()
+// and Resume() pause the server as a whole. Unmounted and ended however the
+// test ends.
+class SlowPrefix {
+public:
+    SlowPrefix(std::chrono::milliseconds delay, const std::vector<std::string> &targets);
+    ~SlowPrefix();
+    SlowPrefix(const SlowPrefix &) = delete;
+    SlowPrefix &operator=(const SlowPrefix &) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::filesystem::path &Path() const { return path_; }
+    void Stop();
     void Resume();
 
 private:

@@ -23,6 +23,8 @@ enum class ComOutcome {
     InUse,       // another program has it
     NoAccess,    // this user may not open it
     LookFailed,  // not every program could be looked at, so it cannot be called free
+    LookIncomplete,  // the list of terminal drivers could not be read, so nothing could be judged
+    NoResources, // no descriptor, memory or thread was to be had for the look
     NoAnswer,    // a file system on the way to it did not answer in time
     Failed,      // the device refused for another reason
 };
@@ -42,6 +44,7 @@ struct ComAttemptOutcome {
     bool pseudoTerminal = false;
     std::vector<ComHolder> holders;     // those the deciding look saw holding the device
     std::optional<gid_t> missingGroup;  // NoAccess: the group that may open it, which this user is not in
+    bool othersUnseen = false;  // the deciding look met processes of other users it may not look into
 };
 
 // The last attempt to open COM<number> in this process; nothing before the first.

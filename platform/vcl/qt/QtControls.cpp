@@ -183,11 +183,35 @@ public:
         }
     }
 
+    AnsiString ShownText(const TControl &Control) const override
+    {
+        auto *edit = static_cast<QLineEdit *>(Widget());
+        return edit ? FromQString(edit->text()) : Control.TControl::Text();
+    }
+
 protected:
     QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
 };
 
-class TCaptionHandle : public TQtHandle {
+// A button shows its caption; its click is the control's.
+class TButtonHandle : public TQtHandle {
+public:
+    TButtonHandle(QPushButton *Button, TControl &Control) : TQtHandle(Button)
+    {
+        QObject::connect(Button, &QPushButton::clicked,
+                         [&Control] { Application->Dispatch([&Control] { Control.Click(); }); });
+    }
+
+    void Apply(TControl &Control, TWSChange What) override
+    {
+        if (What != TWSChange::Text)
+            return TQtHandle::Apply(Control, What);
+        if (auto *button = static_cast<QPushButton *>(Widget()))
+            button->setText(ToQString(Control.Caption()));
+    }
+};
+
+class TGroupBoxHandle : public TQtHandle {
 public:
     using TQtHandle::TQtHandle;
 
@@ -195,9 +219,7 @@ public:
     {
         if (What != TWSChange::Text)
             return TQtHandle::Apply(Control, What);
-        if (auto *button = qobject_cast<QPushButton *>(Widget()))
-            button->setText(ToQString(Control.Caption()));
-        else if (auto *box = qobject_cast<QGroupBox *>(Widget()))
+        if (auto *box = static_cast<QGroupBox *>(Widget()))
             box->setTitle(ToQString(Control.Caption()));
     }
 };
@@ -217,6 +239,8 @@ public:
         bar->Arrange();
         bar->update();
     }
+
+    QAccessibleInterface *Accessible() const override;
 };
 
 // Screen readers learn what a label, the status bar and the logo show: they
@@ -236,24 +260,33 @@ private:
     std::function<QString()> name_;
 };
 
+QAccessibleInterface *TStatusBarHandle::Accessible() const
+{
+    auto *bar = static_cast<TStatusBarWidget *>(Widget());
+    return new TNamedAccessible(bar, QAccessible::StatusBar, [bar] {
+        QStringList texts;
+        for (const TStatusPanel &panel : bar->Bar().Panels())
+            texts << ToQString(panel.Text);
+        return texts.join(' ');
+    });
+}
+
+class TImageHandle : public TQtHandle {
+public:
+    using TQtHandle::TQtHandle;
+
+    QAccessibleInterface *Accessible() const override
+    {
+        auto *image = static_cast<TImageWidget *>(Widget());
+        return new TNamedAccessible(image, QAccessible::Graphic, [image] { return ToQString(image->Image().Hint()); });
+    }
+};
+
+// Screen readers ask Qt of a widget alone: its handle answers.
 QAccessibleInterface *AccessibleFor(const QString &, QObject *object)
 {
-    if (QAccessibleInterface *form = FormAccessible(object))
-        return form;
-    if (auto *label = dynamic_cast<TLabelWidget *>(object))
-        return new TNamedAccessible(label, QAccessible::StaticText,
-                                    [label] { return ToQString(label->Label().Caption()); });
-    if (auto *bar = dynamic_cast<TStatusBarWidget *>(object))
-        return new TNamedAccessible(bar, QAccessible::StatusBar, [bar] {
-            QStringList texts;
-            for (const TStatusPanel &panel : bar->Bar().Panels())
-                texts << ToQString(panel.Text);
-            return texts.join(' ');
-        });
-    if (auto *image = dynamic_cast<TImageWidget *>(object))
-        return new TNamedAccessible(image, QAccessible::Graphic,
-                                    [image] { return ToQString(image->Image().Hint()); });
-    return nullptr;
+    const TQtHandle *handle = TQtHandle::Of(object);
+    return handle ? handle->Accessible() : nullptr;
 }
 
 // A label names the control it labels, as a screen reader calls it.
@@ -267,6 +300,12 @@ public:
         if (What == TWSChange::Text)
             if (const TWinControl *target = static_cast<TLabel &>(Control).FocusControl())
                 ShowAccessibleName(*target);
+    }
+
+    QAccessibleInterface *Accessible() const override
+    {
+        auto *label = static_cast<TLabelWidget *>(Widget());
+        return new TNamedAccessible(label, QAccessible::StaticText, [label] { return ToQString(label->Label().Caption()); });
     }
 };
 
@@ -303,17 +342,16 @@ void RegisterQtControls(TQtHandleMakers &Makers)
         auto *button = new TButtonWidget(Parent);
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
-        QObject::connect(button, &QPushButton::clicked,
-                         [&Control] { Application->Dispatch([&Control] { Control.Click(); }); });
-        return Made<TCaptionHandle>(button, false);
+        button->setAutoFillBackground(false);
+        return std::make_unique<TButtonHandle>(button, Control);
     });
     Makers.Register(TGroupBox::StaticClass(), [](TControl &, QWidget *Parent) {
         auto *box = new QGroupBox(Parent);
         box->setFocusPolicy(Qt::NoFocus);
-        return Made<TCaptionHandle>(box);
+        return Made<TGroupBoxHandle>(box);
     });
     Makers.Register(TImage::StaticClass(), [](TControl &Control, QWidget *Parent) {
-        return Made(new TImageWidget(Parent, static_cast<TImage &>(Control)));
+        return Made<TImageHandle>(new TImageWidget(Parent, static_cast<TImage &>(Control)));
     });
     Makers.Register(TStatusBar::StaticClass(), [](TControl &Control, QWidget *Parent) {
         return Made<TStatusBarHandle>(new TStatusBarWidget(Parent, static_cast<TStatusBar &>(Control)));

@@ -171,24 +171,15 @@ public:
         case TWSChange::Visible:
             window->update();
             break;
-        case TWSChange::Hint:
-            break;
+        default:
+            break;  // the window shows no hint of its own
         }
     }
-};
 
-}  // namespace
-
-QAccessibleInterface *FormAccessible(QObject *Object)
-{
     // A scroll area tells screen readers only of its viewport and scroll
     // bars; the docked controls beside them are the window's too.
-    if (auto *window = dynamic_cast<TFormWindow *>(Object))
-        return new QAccessibleWidget(window, QAccessible::Window);
-    return nullptr;
-}
-
-namespace {
+    QAccessibleInterface *Accessible() const override { return new QAccessibleWidget(Window(), QAccessible::Window); }
+};
 
 std::unique_ptr<TQtHandle> CreateFormHandle(TForm &Form)
 {

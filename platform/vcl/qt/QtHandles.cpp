@@ -2,9 +2,29 @@
 
 #include "QtConvert.h"
 
+#include <QVariant>
+
 #include <array>
 
+namespace {
+// The widget's property that leads back to its handle, for what Qt asks of
+// the widget alone (screen readers).
+constexpr char HandleProperty[] = "vclHandle";
+}  // namespace
+
 TQtHandle *QtHandle(const TControl &Control) { return static_cast<TQtHandle *>(Control.Handle()); }
+
+TQtHandle::TQtHandle(QWidget *Widget) : FWidget(Widget)
+{
+    Widget->setProperty(HandleProperty, QVariant::fromValue(static_cast<void *>(this)));
+}
+
+TQtHandle *TQtHandle::Of(const QObject *Object)
+{
+    return Object ? static_cast<TQtHandle *>(Object->property(HandleProperty).value<void *>()) : nullptr;
+}
+
+AnsiString TQtHandle::ShownText(const TControl &Control) const { return Control.TControl::Text(); }
 
 QWidget *TQtHandle::ChildParent(const TControl &) const { return Widget(); }
 
@@ -43,6 +63,8 @@ void TQtHandle::Apply(TControl &Control, TWSChange What)
         widget->setAccessibleDescription(shown ? ToQString(Control.Hint()) : QString());
         break;
     }
+    default:
+        break;
     }
 }
 

@@ -9,19 +9,31 @@
 #include <functional>
 #include <memory>
 
+class QAccessibleInterface;
+class QObject;
+
+// One handle class per control class: it knows its widget and answers for it.
 class TQtHandle : public TWSHandle {
 public:
-    explicit TQtHandle(QWidget *Widget) : FWidget(Widget) {}
+    explicit TQtHandle(QWidget *Widget);
     // A widget that Qt already deleted with its parent is not deleted twice.
     ~TQtHandle() override { delete FWidget.data(); }
 
     QWidget *Widget() const { return FWidget.data(); }
+    // The handle whose widget `Object` is, or nothing.
+    static TQtHandle *Of(const QObject *Object);
     // Where the widgets of the control's children go.
     virtual QWidget *ChildParent(const TControl &Child) const;
-    // Brings the widget in step with what changed in `Control`.
+    // Brings the widget in step with what changed in `Control`; a kind of
+    // change the handle does not show is ignored.
     virtual void Apply(TControl &Control, TWSChange What);
     // Everything, once, when the widget is new.
     void ApplyAll(TControl &Control);
+    // What the widget shows now, typing included; the model's text unless
+    // the user can change it.
+    virtual AnsiString ShownText(const TControl &Control) const;
+    // What screen readers are told of the widget; nothing: Qt's own answer.
+    virtual QAccessibleInterface *Accessible() const { return nullptr; }
 
 protected:
     // The background the widget paints with; labels and boxes fill it.
@@ -36,9 +48,6 @@ TQtHandle *QtHandle(const TControl &Control);
 
 // Screen readers get the names of the controls that paint themselves.
 void InstallAccessibility();
-class QAccessibleInterface;
-class QObject;
-QAccessibleInterface *FormAccessible(QObject *Object);
 // A realised control is called what the model says screen readers call it.
 void ShowAccessibleName(const TControl &Control);
 

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLibraryInfo>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
@@ -301,9 +300,8 @@ void TQtWidgetSet::Changed(TControl &Control, TWSChange What) { QtHandle(Control
 
 AnsiString TQtWidgetSet::HandleText(const TControl &Control)
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(QtWidget(Control)))
-        return FromQString(edit->text());
-    return Control.TControl::Text();
+    const TQtHandle *handle = QtHandle(Control);
+    return handle ? handle->ShownText(Control) : Control.TControl::Text();
 }
 
 bool TQtWidgetSet::CanFocus(const TWinControl &Control)

@@ -115,10 +115,9 @@ LRESULT CALLBACK PaintedProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPara
         return DefWindowProcW(wnd, message, wParam, lParam);
     bool painted = false;
     Guarded([&] {
-        if (auto *image = dynamic_cast<TImage *>(ControlOf(wnd))) {
-            PaintImage(wnd, *image);
-            painted = true;
-        }
+        if (TControl *control = ControlOf(wnd))
+            if (TWin32Handle *handle = Win32Handle(*control))
+                painted = handle->Paint(*control);
     });
     return painted ? 0 : DefWindowProcW(wnd, message, wParam, lParam);
 }
@@ -327,11 +326,44 @@ public:
         TWin32Handle::Apply(Control, What);
     }
 
+    AnsiString ShownText(const TControl &) const override { return FromWide(WindowText()); }
+
     std::wstring WindowText() const
     {
         std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(FWnd)) + 1, L'\0');
         text.resize(static_cast<std::size_t>(GetWindowTextW(FWnd, text.data(), static_cast<int>(text.size()))));
         return text;
+    }
+};
+
+class TButtonHandle : public TWin32Handle {
+public:
+    using TWin32Handle::TWin32Handle;
+
+    void Command(TControl &Control) override
+    {
+        Application->Dispatch([&Control] { Control.Click(); });
+    }
+};
+
+class TImageHandle : public TWin32Handle {
+public:
+    using TWin32Handle::TWin32Handle;
+
+    bool Paint(TControl &Control) override
+    {
+        PaintImage(FWnd, static_cast<TImage &>(Control));
+        return true;
+    }
+};
+
+class TLabelHandle : public TGraphicHandle {
+public:
+    using TGraphicHandle::TGraphicHandle;
+
+    void PaintOnParent(const TControl &Control, HDC Dc) const override
+    {
+        PaintLabel(Dc, static_cast<const TLabel &>(Control));
     }
 };
 
@@ -359,8 +391,8 @@ void PaintGraphicControls(HWND Container, HDC Dc)
     if (!container)
         return;
     for (int i = 0; i < container->ControlCount(); ++i)
-        if (auto *label = dynamic_cast<TLabel *>(container->Controls(i)))
-            PaintLabel(Dc, *label);
+        if (const TWin32Handle *handle = Win32Handle(*container->Controls(i)))
+            handle->PaintOnParent(*container->Controls(i), Dc);
 }
 
 void RegisterControlClasses(TWindowClasses &Classes)
@@ -390,7 +422,7 @@ std::unique_ptr<TWin32Handle> Bound(std::unique_ptr<TWin32Handle> Handle, TContr
 void RegisterWin32Controls(TWin32HandleMakers &Makers)
 {
     Makers.Register(TLabel::StaticClass(), [](TControl &, HWND Parent) -> std::unique_ptr<TWin32Handle> {
-        return std::make_unique<TGraphicHandle>(Parent);
+        return std::make_unique<TLabelHandle>(Parent);
     });
     Makers.Register(TEdit::StaticClass(), [](TControl &Control, HWND Parent) {
         auto handle = std::make_unique<TEditHandle>(
@@ -399,7 +431,7 @@ void RegisterWin32Controls(TWin32HandleMakers &Makers)
         return Bound(std::move(handle), Control);
     });
     Makers.Register(TButton::StaticClass(), [](TControl &Control, HWND Parent) {
-        auto handle = std::make_unique<TWin32Handle>(Child(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, Parent));
+        auto handle = std::make_unique<TButtonHandle>(Child(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, Parent));
         Subclass(handle->Wnd(), FocusableProc);
         return Bound(std::move(handle), Control);
     });
@@ -410,7 +442,7 @@ void RegisterWin32Controls(TWin32HandleMakers &Makers)
         return Bound(std::move(handle), Control);
     });
     Makers.Register(TImage::StaticClass(), [](TControl &Control, HWND Parent) {
-        return Bound(std::make_unique<TWin32Handle>(Child(ImageClass, 0, 0, Parent)), Control);
+        return Bound(std::make_unique<TImageHandle>(Child(ImageClass, 0, 0, Parent)), Control);
     });
     Makers.Register(TStatusBar::StaticClass(), [](TControl &Control, HWND Parent) {
         auto &bar = static_cast<TStatusBar &>(Control);

@@ -67,8 +67,8 @@ public:
         case TWSChange::Visible:
             InvalidateRect(FWnd, nullptr, TRUE);
             break;
-        case TWSChange::Hint:
-            break;
+        default:
+            break;  // the window shows no hint of its own
         }
     }
 

@@ -1,7 +1,6 @@
 #include "Win32Handles.h"
 
 #include "Forms.h"
-#include "StdCtrls.h"
 #include "Win32Hints.h"
 #include "Win32Text.h"
 
@@ -30,6 +29,8 @@ TWin32Handle::~TWin32Handle()
 
 HWND TWin32Handle::ChildParent(const TControl &) const { return FWnd; }
 
+AnsiString TWin32Handle::ShownText(const TControl &Control) const { return Control.TControl::Text(); }
+
 void TWin32Handle::Apply(TControl &Control, TWSChange What)
 {
     switch (What) {
@@ -57,6 +58,8 @@ void TWin32Handle::Apply(TControl &Control, TWSChange What)
         // The tooltip may show a shortened form; screen readers get the whole
         // hint as the description when they ask (WM_GETOBJECT).
         SetHint(FWnd, Control.ShowHint() ? Control.TooltipHint() : AnsiString());
+        break;
+    default:
         break;
     }
 }
@@ -161,8 +164,9 @@ bool ContainerMessage(HWND, UINT Message, WPARAM WParam, LPARAM LParam, LRESULT 
             button = GetFocus();
         if (HIWORD(WParam) != BN_CLICKED || !button)
             return false;
-        if (TControl *control = ControlOf(button); control && dynamic_cast<TButton *>(control))
-            Application->Dispatch([control] { control->Click(); });
+        if (TControl *control = ControlOf(button))
+            if (TWin32Handle *handle = Win32Handle(*control))
+                handle->Command(*control);
         Result = 0;
         return true;
     }

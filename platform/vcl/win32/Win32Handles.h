@@ -12,6 +12,7 @@
 
 class TForm;
 
+// One handle class per control class: it knows its window and answers for it.
 class TWin32Handle : public TWSHandle {
 public:
     explicit TWin32Handle(HWND Wnd) : FWnd(Wnd) {}
@@ -21,10 +22,22 @@ public:
     HWND Wnd() const { return FWnd; }
     // Where the windows of the control's children go.
     virtual HWND ChildParent(const TControl &Child) const;
-    // Brings the window in step with what changed in `Control`.
+    // Brings the window in step with what changed in `Control`; a kind of
+    // change the handle does not show is ignored.
     virtual void Apply(TControl &Control, TWSChange What);
     // Everything, once, when the window is new.
     void ApplyAll(TControl &Control);
+    // What the window shows now, typing included; the model's text unless
+    // the user can change it.
+    virtual AnsiString ShownText(const TControl &Control) const;
+    // The window was clicked (BN_CLICKED, or Enter on it): a button's command.
+    virtual void Command(TControl &) {}
+    // A control without a window of its own draws itself on its parent's
+    // device context; one with a window draws nothing here.
+    virtual void PaintOnParent(const TControl &, HDC) const {}
+    // Paints the window of a control that draws itself (WM_PAINT); false:
+    // the window's class paints it.
+    virtual bool Paint(TControl &) { return false; }
 
     // The control's background and font, as its window draws them.
     HBRUSH Brush() const { return FBrush; }
@@ -42,7 +55,7 @@ private:
 };
 
 // A control without a window of its own, drawn by its parent (labels, as in
-// the classic library): nothing clips its text to its bounds.
+// the classic library) in PaintOnParent: nothing clips its text to its bounds.
 class TGraphicHandle : public TWin32Handle {
 public:
     explicit TGraphicHandle(HWND Parent) : TWin32Handle(nullptr), FParent(Parent) {}
@@ -52,7 +65,7 @@ private:
     HWND FParent;
 };
 
-// Draws the windowless controls that `Container`'s control holds.
+// Draws the windowless controls that `Container`'s control holds, each by its handle.
 void PaintGraphicControls(HWND Container, HDC Dc);
 
 // The handle of a realised control, or nothing.

@@ -180,10 +180,8 @@ void TWin32WidgetSet::Changed(TControl &Control, TWSChange What) { Win32Handle(C
 
 AnsiString TWin32WidgetSet::HandleText(const TControl &Control)
 {
-    HWND wnd = Win32Window(Control);
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(wnd)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(wnd, text.data(), static_cast<int>(text.size()))));
-    return FromWide(text);
+    const TWin32Handle *handle = Win32Handle(Control);
+    return handle ? handle->ShownText(Control) : Control.TControl::Text();
 }
 
 bool TWin32WidgetSet::CanFocus(const TWinControl &Control)
