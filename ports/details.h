@@ -13,6 +13,9 @@ std::string DetailsLine(const BYTE &Port, bool Available, const TPortFacts &Fact
 // The same for a port called `Name` ("COM33"; empty for a device without a COM number).
 std::string DetailsLine(const std::string &Name, bool Available, const TPortFacts &Facts);
 
+// `Line` after `Lines`, with `Between` where both have text.
+std::string Joined(const std::string &Lines, const std::string &Line, const std::string &Between);
+
 // What a port's hint adds to its line when the look could not see every
 // program (those of other users); not part of the line a sweep compares with
 // the last, which says what changed at the port.

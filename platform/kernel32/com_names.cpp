@@ -1,5 +1,6 @@
 #include "com_names.h"
 
+#include "ComName.h"
 #include "uart_type.h"
 
 #include <pwd.h>
@@ -168,23 +169,7 @@ std::vector<unsigned> NextStartNumbers(const std::set<unsigned> &taken,
     return numbers;
 }
 
-std::optional<unsigned> ParseComName(std::string_view name)
-{
-    if (name.size() < 4 || name.size() > 6 || !SameLetters(name.substr(0, 3), "COM"))
-        return std::nullopt;
-    std::string_view digits = name.substr(3);
-    if (digits.front() == '0')
-        return std::nullopt;
-    unsigned number = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        number = number * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (number > HighestComNumber)
-        return std::nullopt;
-    return number;
-}
+std::optional<unsigned> ParseComName(std::string_view name) { return names::ParseComName(name); }
 
 std::filesystem::path WinePrefix()
 {

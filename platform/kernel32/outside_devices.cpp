@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -98,9 +99,20 @@ void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView 
         numbers.push_back(*number);
     }
     std::sort(numbers.begin(), numbers.end());
+    // Wine gives a raw node a number of its own beside the Ports key's name
+    // for the same adapter: that one is the same device, and needs no advice.
+    std::map<dev_t, unsigned> swept;
     for (unsigned number : numbers)
-        if (number > LastSwept && look.IsPort(look.DosDevice(number)))
-            found.devices.push_back(look.Port(number, look.DosDevice(number)));
+        if (const auto device = number <= LastSwept ? DeviceAt(look.DosDevice(number)) : std::nullopt)
+            swept.emplace(*device, number);
+    for (unsigned number : numbers) {
+        if (number <= LastSwept || !look.IsPort(look.DosDevice(number)))
+            continue;
+        OutsideDevice port = look.Port(number, look.DosDevice(number));
+        if (const auto same = swept.find(port.deviceNumber); same != swept.end())
+            port.sameAs = same->second;
+        found.devices.push_back(std::move(port));
+    }
 
     const std::set<unsigned> reserved = RegistryPortNumbers(prefix);
     const std::vector<fs::path> order = WineOrder(view.devices);

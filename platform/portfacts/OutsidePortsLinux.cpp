@@ -29,7 +29,9 @@ TOutsidePorts portfacts::OutsidePortsOf(const kernel32::OutsideDevices &Found,
         Port.Number = Device.number;
         Port.NextNumber = Device.nextNumber;
         Port.Facts.Device = Ansi(Device.device);
+        Port.Facts.DeviceNumber = Device.deviceNumber;
         Port.StableName = StableNameOf(Device.stableName);
+        Port.SameAs = Device.sameAs;
         ReadOrigin(Device.deviceNumber, Device.pseudoTerminal, Port.Facts, CharDevices);
         Ports.Ports.push_back(std::move(Port));
     }

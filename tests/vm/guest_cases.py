@@ -391,7 +391,7 @@ def case_e(host):
         try:
             shown, _ = program.sweep()
             said = program.said()
-            m = re.search(r"So wird er COM(\d):\n(.*wine reg add .*)\nDanach Wine neu starten: (.*wineserver -k)", said)
+            m = re.search(r"So erh\u00e4lt er die Nummer COM(\d):\n(.*wine reg add .*)\nDanach Wine beenden, damit es die Nummern beim n\u00e4chsten Start neu vergibt: (.*wineserver -k)", said)
             if not case.check(m, f"no advice in the button's hint: {said!r}"):
                 return
             number, commands = int(m.group(1)), [m.group(2), m.group(3)]
