@@ -4,6 +4,8 @@
 // program creates after which the first result field shows its yellow where
 // it was designed: watched through X events, not by polling the screen, so
 // that the watcher takes no time from the program it measures.
+#include "result_fields.h"
+
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -47,9 +49,8 @@ long PeakKb(pid_t pid)
 
 class Watcher {
 public:
-    // `offset`: where the client area lies from the window's designed place
-    // (a frame drawn by Wine moves it).
-    Watcher(int dx, int dy) : dx_(dx), dy_(dy)
+    // `x`, `y`: the first result field's point on the screen.
+    Watcher(int x, int y) : x_(static_cast<int16_t>(x)), y_(static_cast<int16_t>(y))
     {
         connection_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(connection_)) {
@@ -118,9 +119,8 @@ private:
     // Both windows put their first field at the same place of the screen.
     bool FieldIsYellow()
     {
-        const auto x = static_cast<int16_t>(120 + dx_ + 560 + 48 + 96), y = static_cast<int16_t>(154 + dy_ + 48 + 27 + 9);
         xcb_get_image_reply_t *image = xcb_get_image_reply(
-            connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x, y, 1, 1, ~0u), nullptr);
+            connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, x_, y_, 1, 1, ~0u), nullptr);
         if (!image)
             return false;
         const uint8_t *pixel = xcb_get_image_data(image);  // blue, green, red at 24 bits
@@ -129,7 +129,7 @@ private:
         return yellow;
     }
 
-    int dx_, dy_;
+    int16_t x_, y_;
     xcb_connection_t *connection_;
     xcb_window_t root_;
     int damageEvent_ = 0;
@@ -186,7 +186,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "startup_bench: the offset is DX,DY\n");
         return 2;
     }
-    Watcher watcher(dx, dy);
+    // The offset is where the client area lies from the window's designed
+    // place (a frame drawn by Wine moves it).
+    const TResultFields places = ReadResultFields(RESULT_FIELDS);
+    Watcher watcher(places.Window.X + dx + places.Fields[0].X, places.Window.Y + dy + places.Fields[0].Y);
     std::vector<double> ours, bare, oursKb, bareKb;
     for (int i = 0; i < runs; ++i) {
         // The two take turns, so that both see the same machine.

@@ -8,17 +8,6 @@ TForm1 *Form1;
 TEdit *PortFields[8];
 
 //---------------------------------------------------------------------------
-// The whole diagnosis as the clipboard gets it: the button's hint, then each
-// field's line, COM1 to COM8.
-static std::string DiagnosisText()
-{
-    std::string Text = SweepHint();
-    for (BYTE Port = 1; Port <= 8; Port++)
-        Text += (Text.empty() ? "" : "\n") + PortHint(Port);
-    return Text;
-}
-
-//---------------------------------------------------------------------------
 TForm1::TForm1(TComponent *Owner) : TForm(Owner)
 {
 }
@@ -68,6 +57,10 @@ void TForm1::Button1Click(TObject * /*Sender*/)
     const std::string Sweep = SweepHint();
     Button1->SetHint(Sweep);
     GroupBox3->SetHint(Sweep);
+    // A tooltip shows only so much: a long hint shows there shortened.
+    const std::string Tooltip = SweepTooltip();
+    Button1->SetTooltipHint(Tooltip);
+    GroupBox3->SetTooltipHint(Tooltip);
     const std::string Diagnosis = DiagnosisText();
     Button1->SetCopyText(Diagnosis);
     GroupBox3->SetCopyText(Diagnosis);

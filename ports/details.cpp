@@ -71,7 +71,7 @@ std::string ReasonText(const TPortFacts &Facts)
 {
     switch (Facts.Outcome) {
     case poNoEntry:
-        return "kein Eintrag";
+        return "Nummer nicht vergeben";
     case poNoPrefix:
         return "kein Zugriff auf die COM-Namen des Wine-Verzeichnisses";
     case poMissing:
@@ -81,7 +81,7 @@ std::string ReasonText(const TPortFacts &Facts)
     case poConsole:
         return "Systemkonsole, wird nie ge\xF6" "ffnet";
     case poNoHardware:
-        return "keine Hardware dahinter";
+        return "keine Hardware dahinter (der Kernel legt diesen Namen auch ohne Schnittstelle an)";
     case poInUse:
         return HoldersText(Facts);
     case poNoAccess:
@@ -117,23 +117,27 @@ std::string DetailsLine(const std::string &Name, bool Available, const TPortFact
     if (!Available)
         Text += Dash + ReasonText(Facts);
     std::string Adapter = AdapterText(Facts);
-    if (!Adapter.empty() && Facts.Outcome != poNotAPort && Facts.Outcome != poMissing)
+    // What is missing or no port has no adapter to name.
+    if (!Adapter.empty() && Facts.Outcome != poNotAPort && Facts.Outcome != poMissing && Facts.Outcome != poNoHardware)
         Text += Dash + Adapter;
     return Text;
 }
 
-std::string PortDetails(const BYTE &Port, bool Available)
+std::string LookNote(bool Available, const TPortFacts &Facts)
 {
-    const TPortFacts Facts = GetPortFacts(Port);
-    std::string Text = DetailsText(Port, Available, Facts);
-    // Green, but only as far as the look could see; not part of the line a
-    // sweep compares with the last, which says what changed at the port.
     if (Available && Facts.OthersUnseen)
-        Text += Dash + "Programme anderer Benutzer wurden nicht gepr\xFC" "ft";
-    return Text;
+        return Dash + "Programme anderer Benutzer wurden nicht gepr\xFC" "ft";
+    return "";
 }
 
-std::string DetailsText(const BYTE &Port, bool Available, const TPortFacts &Facts)
+std::string DetailsLine(const BYTE &Port, bool Available, const TPortFacts &Facts)
 {
     return DetailsLine("COM" + std::to_string(Port), Available, Facts);
+}
+
+std::string Joined(const std::string &Lines, const std::string &Line, const std::string &Between)
+{
+    if (Line.empty())
+        return Lines;
+    return Lines.empty() ? Line : Lines + Between + Line;
 }

@@ -1,4 +1,4 @@
-// The port probe: can COMn be opened by this program right now?
+// The unit tools: the port probe. Can COMn be opened by this program right now?
 #pragma once
 
 #include "windows.h"

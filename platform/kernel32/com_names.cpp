@@ -1,5 +1,8 @@
 #include "com_names.h"
 
+#include "ComName.h"
+#include "uart_type.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -111,13 +114,6 @@ std::filesystem::path TtyFolderOf(dev_t device, const std::filesystem::path &cha
     return charDevices / (std::to_string(major(device)) + ":" + std::to_string(minor(device)));
 }
 
-bool UartTypeUnknown(const std::filesystem::path &tty)
-{
-    std::ifstream type(tty / "type");
-    int value = -1;
-    return type >> value && value == 0;
-}
-
 bool CanBeAPort(const std::filesystem::path &node, const std::filesystem::path &charDevices)
 {
     struct stat st;
@@ -126,7 +122,7 @@ bool CanBeAPort(const std::filesystem::path &node, const std::filesystem::path &
     if (!IsFolder(charDevices))
         return true;
     const auto tty = TtyFolder(st, charDevices);
-    return tty && !UartTypeUnknown(*tty);
+    return tty && !WithoutHardware(ReadUartInSysfs(*tty));
 }
 
 bool KnownWithoutHardware(const std::filesystem::path &node, const std::filesystem::path &charDevices)
@@ -135,7 +131,7 @@ bool KnownWithoutHardware(const std::filesystem::path &node, const std::filesyst
     if (stat(node.c_str(), &st) != 0)
         return false;
     const auto tty = TtyFolder(st, charDevices);
-    return tty && UartTypeUnknown(*tty);
+    return tty && WithoutHardware(ReadUartInSysfs(*tty));
 }
 
 std::vector<std::filesystem::path> WineOrder(const std::filesystem::path &devices)
@@ -173,23 +169,7 @@ std::vector<unsigned> NextStartNumbers(const std::set<unsigned> &taken,
     return numbers;
 }
 
-std::optional<unsigned> ParseComName(std::string_view name)
-{
-    if (name.size() < 4 || name.size() > 6 || !SameLetters(name.substr(0, 3), "COM"))
-        return std::nullopt;
-    std::string_view digits = name.substr(3);
-    if (digits.front() == '0')
-        return std::nullopt;
-    unsigned number = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        number = number * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (number > HighestComNumber)
-        return std::nullopt;
-    return number;
-}
+std::optional<unsigned> ParseComName(std::string_view name) { return names::ParseComName(name); }
 
 std::filesystem::path WinePrefix()
 {
@@ -230,14 +210,6 @@ ComTarget FindComTarget(unsigned number, const std::filesystem::path &prefix,
         break;
     }
     return {ComSource::Unsearchable, std::nullopt};
-}
-
-std::optional<std::filesystem::path> ComDevicePath(unsigned number,
-                                                   const std::filesystem::path &prefix,
-                                                   const std::filesystem::path &devices,
-                                                   const std::filesystem::path &charDevices)
-{
-    return FindComTarget(number, prefix, devices, charDevices).path;
 }
 
 }  // namespace kernel32

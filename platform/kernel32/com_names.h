@@ -29,8 +29,7 @@ struct ComTarget {
 
 // Whether a serial node can have a port behind it, judged without opening
 // it: sysfs (`charDevices`, /sys/dev/char) knows a tty of its device
-// number, and the UART type there, where there is one, is not 0
-// (PORT_UNKNOWN). Stock kernels make /dev/ttyS0 .. ttyS31 with most of them
+// number, and that tty is not a UART without hardware (WithoutHardware). Stock kernels make /dev/ttyS0 .. ttyS31 with most of them
 // empty. When `charDevices` cannot be read at all, every node counts.
 bool CanBeAPort(const std::filesystem::path &node, const std::filesystem::path &charDevices);
 
@@ -38,10 +37,8 @@ bool CanBeAPort(const std::filesystem::path &node, const std::filesystem::path &
 // in `charDevices`.
 std::filesystem::path TtyFolderOf(dev_t device, const std::filesystem::path &charDevices);
 
-// True when a tty's sysfs folder reads UART type 0 (PORT_UNKNOWN).
-bool UartTypeUnknown(const std::filesystem::path &tty);
-
-// True when sysfs tells that no UART sits behind the node: its type reads 0.
+// True when sysfs tells that no hardware sits behind the node: a serial-core
+// UART of type 0 (WithoutHardware). A USB adapter or modem never is.
 bool KnownWithoutHardware(const std::filesystem::path &node, const std::filesystem::path &charDevices);
 
 // The serial nodes of `devices` in the order Wine numbers them at its start:
@@ -70,9 +67,5 @@ std::vector<unsigned> NextStartNumbers(const std::set<unsigned> &taken,
 ComTarget FindComTarget(unsigned number, const std::filesystem::path &prefix,
                         const std::filesystem::path &devices,
                         const std::filesystem::path &charDevices);
-std::optional<std::filesystem::path> ComDevicePath(unsigned number,
-                                                   const std::filesystem::path &prefix,
-                                                   const std::filesystem::path &devices,
-                                                   const std::filesystem::path &charDevices);
 
 }  // namespace kernel32

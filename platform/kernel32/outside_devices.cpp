@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -36,11 +37,16 @@ public:
     {
     }
 
+    bool IsSerialTerminalAt(const fs::path &path) const
+    {
+        const auto device = DeviceAt(path);
+        return device && IsSerialTerminal(*device, drivers_);
+    }
+
     // A serial terminal that may have hardware behind it.
     bool IsPort(const fs::path &path) const
     {
-        const auto device = DeviceAt(path);
-        return device && IsSerialTerminal(*device, drivers_) && !KnownWithoutHardware(path, view_.charDevices);
+        return IsSerialTerminalAt(path) && !KnownWithoutHardware(path, view_.charDevices);
     }
 
     OutsideDevice Port(unsigned number, const fs::path &path) const
@@ -93,16 +99,28 @@ void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView 
         numbers.push_back(*number);
     }
     std::sort(numbers.begin(), numbers.end());
+    // Wine gives a raw node a number of its own beside the Ports key's name
+    // for the same adapter: that one is the same device, and needs no advice.
+    std::map<dev_t, unsigned> swept;
     for (unsigned number : numbers)
-        if (number > LastSwept && look.IsPort(look.DosDevice(number)))
-            found.devices.push_back(look.Port(number, look.DosDevice(number)));
+        if (const auto device = number <= LastSwept ? DeviceAt(look.DosDevice(number)) : std::nullopt)
+            swept.emplace(*device, number);
+    for (unsigned number : numbers) {
+        if (number <= LastSwept || !look.IsPort(look.DosDevice(number)))
+            continue;
+        OutsideDevice port = look.Port(number, look.DosDevice(number));
+        if (const auto same = swept.find(port.deviceNumber); same != swept.end())
+            port.sameAs = same->second;
+        found.devices.push_back(std::move(port));
+    }
 
     const std::set<unsigned> reserved = RegistryPortNumbers(prefix);
     const std::vector<fs::path> order = WineOrder(view.devices);
     const std::vector<unsigned> next = NextStartNumbers(reserved, order);
     for (std::size_t i = 0; i < order.size(); ++i) {
         const auto device = DeviceAt(order[i]);
-        if (!device || linked.count(*device) || !CanBeAPort(order[i], view.charDevices) || !look.IsPort(order[i]))
+        if (!device || linked.count(*device) || !CanBeAPort(order[i], view.charDevices) ||
+            !look.IsSerialTerminalAt(order[i]))
             continue;
         OutsideDevice port = look.Port(0, order[i]);
         port.nextNumber = next[i];
@@ -124,7 +142,7 @@ void FromNumbering(const Look &look, const MachineView &view, OutsideDevices &fo
     for (const fs::path &node : order) {
         if (!CanBeAPort(node, view.charDevices))
             continue;
-        if (++number > LastSwept && look.IsPort(node))
+        if (++number > LastSwept && look.IsSerialTerminalAt(node))
             found.devices.push_back(look.Port(number, node));
     }
     for (unsigned wine = 1; wine <= LastSwept; ++wine)

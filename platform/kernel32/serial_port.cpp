@@ -2,6 +2,7 @@
 
 #include "proc_folders.h"
 #include "tty_drivers.h"
+#include "uart_type.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -22,14 +23,14 @@ namespace kernel32 {
 
 namespace {
 
-// The kernel lets /dev/ttyS<n> open even when no UART sits behind it; it
-// reports such a port as PORT_UNKNOWN. Pseudo-terminals answer ENOTTY.
-bool HasHardware(int fd)
+// The UART type the kernel reports for an open port; nothing where the
+// driver does not answer (pseudo-terminals say ENOTTY).
+std::optional<int> KernelsUartType(int fd)
 {
     serial_struct serial{};
     if (ioctl(fd, TIOCGSERIAL, &serial) != 0)
-        return true;
-    return serial.type != PORT_UNKNOWN;
+        return std::nullopt;
+    return serial.type;
 }
 
 // The type and device number of an open file, from what the kernel knows.
@@ -273,15 +274,16 @@ public:
         return std::nullopt;
     }
 
-    // 1. A ttyS node whose UART type in sysfs is 0 has no hardware.
+    // 1. A serial-core UART whose type in sysfs is 0 has no hardware.
     std::optional<ClaimReason> HasHardwareInSysfs()
     {
         const std::filesystem::path tty = TtyFolderOf(note_.device, ports_.view_.charDevices);
-        const auto withoutHardware = ports_.lookups_.Ask<bool>((tty / "type").string(), {(tty / "type").string()},
-                                                               [tty] { return UartTypeUnknown(tty); });
-        if (!withoutHardware)
-            return WhyUnanswered(withoutHardware.Why());
-        return *withoutHardware ? std::optional(ClaimReason::NoHardware) : std::nullopt;
+        const auto uart = ports_.lookups_.Ask<UartInSysfs>((tty / "type").string(), {(tty / "type").string()},
+                                                           [tty] { return ReadUartInSysfs(tty); });
+        if (!uart)
+            return WhyUnanswered(uart.Why());
+        uart_ = *uart;
+        return WithoutHardware(uart_) ? std::optional(ClaimReason::NoHardware) : std::nullopt;
     }
 
     // 2. Look before opening: our open would raise the modem lines of a port in use.
@@ -308,9 +310,11 @@ public:
         return std::nullopt;
     }
 
+    // The kernel's own word on the open UART, asked only of a serial-core
+    // UART: USB serial drivers report type 0 for every adapter.
     std::optional<ClaimReason> HasHardwareBehind()
     {
-        if (!HasHardware(port_->Descriptor()))
+        if (AsksTheKernelsType(uart_) && WithoutHardware(uart_, KernelsUartType(port_->Descriptor())))
             return ClaimReason::NoHardware;
         return std::nullopt;
     }
@@ -387,6 +391,7 @@ private:
     std::string name_;
     std::optional<WhereItLeads> leads_;  // known from the sweep's look at the link
     bool isCharDevice_ = false;
+    UartInSysfs uart_ = UartInSysfs::NotAUart;
     std::optional<ExclusivePort> port_;
 };
 

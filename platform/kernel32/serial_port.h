@@ -1,6 +1,7 @@
 // Serial ports claimed exclusively, released when the claim goes.
 #pragma once
 
+#include "char_devices.h"
 #include "com_names.h"
 #include "com_outside.h"
 #include "crash_release.h"
@@ -44,7 +45,7 @@ private:
 struct MachineView {
     std::filesystem::path devices = "/dev";
     std::filesystem::path ttyDrivers = "/proc/tty/drivers";
-    std::filesystem::path charDevices = "/sys/dev/char";
+    std::filesystem::path charDevices = CharDevicesInSysfs;
 };
 
 // Why a claim gave what it gave: one reason each.

@@ -3,6 +3,7 @@
 #include "LinuxFacts.h"
 
 #include "CodePage.h"
+#include "char_devices.h"
 #include "com_outside.h"
 
 namespace {
@@ -28,7 +29,9 @@ TOutsidePorts portfacts::OutsidePortsOf(const kernel32::OutsideDevices &Found,
         Port.Number = Device.number;
         Port.NextNumber = Device.nextNumber;
         Port.Facts.Device = Ansi(Device.device);
+        Port.Facts.DeviceNumber = Device.deviceNumber;
         Port.StableName = StableNameOf(Device.stableName);
+        Port.SameAs = Device.sameAs;
         ReadOrigin(Device.deviceNumber, Device.pseudoTerminal, Port.Facts, CharDevices);
         Ports.Ports.push_back(std::move(Port));
     }
@@ -37,4 +40,4 @@ TOutsidePorts portfacts::OutsidePortsOf(const kernel32::OutsideDevices &Found,
     return Ports;
 }
 
-TOutsidePorts GetOutsidePorts() { return portfacts::OutsidePortsOf(kernel32::FindOutsideDevices(), "/sys/dev/char"); }
+TOutsidePorts GetOutsidePorts() { return portfacts::OutsidePortsOf(kernel32::FindOutsideDevices(), kernel32::CharDevicesInSysfs); }

@@ -36,6 +36,7 @@ struct TPortFacts {
     TPortOutcome Outcome = poUnknown;
     std::string Device;  // the device behind the name; empty when there is none
     std::string Via;     // the entry that names it ("dosdevices/com5"), if one does
+    unsigned long long DeviceNumber = 0;  // the device's number where the system has one; 0 otherwise
     TPortKind Kind = pkUnknown;
     std::string Product, Manufacturer, Serial;  // as the adapter or the system names it
     std::string VendorId, ProductId;            // USB ids, four hex digits each
@@ -54,6 +55,7 @@ struct TOutsidePort {
     unsigned NextNumber = 0;  // without a number: the one Wine gives it at its next start (0: none)
     TPortFacts Facts;         // Device, Kind and the adapter's names
     std::string StableName;   // a name that stays with the adapter (/dev/serial/by-id/...), if any
+    unsigned SameAs = 0;      // the number within COM1..COM8 that leads to the same device (0: none)
 };
 
 // How a port gets another COM number: Wine's Ports key, or Windows' Device Manager.

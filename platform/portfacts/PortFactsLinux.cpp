@@ -6,8 +6,10 @@
 #include "LinuxFacts.h"
 
 #include "CodePage.h"
+#include "char_devices.h"
 #include "com_outcome.h"
 #include "device_origin.h"
+#include "MachineText.h"
 
 #include <grp.h>
 
@@ -15,14 +17,7 @@ namespace portfacts {
 
 // Names come from the machine (file names, a program's own name, an
 // adapter's strings): no control character may break the line.
-std::string Ansi(const std::string &Utf8)
-{
-    std::string Text = Utf8ToAnsi(Utf8);
-    for (char &c : Text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return Text;
-}
+std::string Ansi(const std::string &Utf8) { return names::WithoutControlCharacters(Utf8ToAnsi(Utf8)); }
 
 // sysfs first: it knows no pseudo-terminal, so a device it does not know
 // is one when its driver says so.
@@ -115,7 +110,8 @@ TPortFacts GetPortFacts(unsigned Number)
     Facts.OthersUnseen = Attempt->othersUnseen;
     if (Attempt->missingGroup)
         Facts.Group = GroupName(*Attempt->missingGroup);
+    Facts.DeviceNumber = Attempt->deviceNumber;
     if (Attempt->deviceNumber != 0)
-        portfacts::ReadOrigin(Attempt->deviceNumber, Attempt->pseudoTerminal, Facts, "/sys/dev/char");
+        portfacts::ReadOrigin(Attempt->deviceNumber, Attempt->pseudoTerminal, Facts, kernel32::CharDevicesInSysfs);
     return Facts;
 }

@@ -3,11 +3,16 @@
 // beyond COM8 come from the same places and SERIALCOMM; none is opened.
 #include "PortFacts.h"
 
+#include "ComName.h"
+#include "MachineText.h"
+#include "SerialOpen.h"
+
 #include <windows.h>
 
 #include <setupapi.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,22 +30,11 @@ std::string Ansi(const std::wstring &Wide)
     std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
     if (size > 0)
         WideCharToMultiByte(1252, 0, Wide.c_str(), static_cast<int>(Wide.size()), text.data(), size, "?", nullptr);
-    // Names come from drivers and devices: no control characters.
-    std::string clean;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
-            clean.push_back(c);
-    return clean;
+    return names::WithoutControlCharacters(text);
 }
 
-// COM names in any case: "COM5", "com5".
-bool SameName(const std::wstring &a, const std::wstring &b)
-{
-    auto upper = [](wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) {
-               return upper(x) == upper(y);
-           });
-}
+// "COM12" in any case gives 12; anything else 0.
+unsigned ComNumber(const std::wstring &Name) { return names::ParseComName(std::wstring_view(Name)).value_or(0); }
 
 // The device list of the Ports class, destroyed when done.
 class TDeviceList {
@@ -116,7 +110,7 @@ void ReadPortsClass(const std::wstring &Com, TPortFacts &Facts)
     SP_DEVINFO_DATA info{};
     info.cbSize = sizeof info;
     for (DWORD i = 0; SetupDiEnumDeviceInfo(list.Get(), i, &info); ++i) {
-        if (!SameName(PortNameOf(list.Get(), info), Com))
+        if (ComNumber(PortNameOf(list.Get(), info)) != ComNumber(Com))
             continue;
         Facts.Product = Ansi(Property(list.Get(), info, SPDRP_FRIENDLYNAME));
         Facts.Manufacturer = Ansi(Property(list.Get(), info, SPDRP_MFG));
@@ -127,20 +121,6 @@ void ReadPortsClass(const std::wstring &Com, TPortFacts &Facts)
             Facts.Kind = pkBuiltIn;
         return;
     }
-}
-
-// "COM12" in any case gives 12; anything else 0.
-unsigned ComNumber(const std::wstring &Name)
-{
-    if (Name.size() < 4 || Name.size() > 6 || !SameName(Name.substr(0, 3), L"COM") || Name[3] == L'0')
-        return 0;
-    unsigned number = 0;
-    for (std::size_t i = 3; i < Name.size(); ++i) {
-        if (Name[i] < L'0' || Name[i] > L'9')
-            return 0;
-        number = number * 10 + static_cast<unsigned>(Name[i] - L'0');
-    }
-    return number <= 256 ? number : 0;
 }
 
 // Every DOS device name of the system, from QueryDosDevice's list.
@@ -162,10 +142,11 @@ std::vector<std::wstring> DosDeviceNames()
     return {};
 }
 
-// The COM names the serial drivers registered: HKLM\HARDWARE\DEVICEMAP\SERIALCOMM.
-std::vector<std::wstring> SerialCommNames()
+// The COM names the serial drivers registered, with the device each names:
+// HKLM\HARDWARE\DEVICEMAP\SERIALCOMM ("\Device\Serial13" = "COM14").
+std::map<unsigned, std::wstring> SerialCommNames()
 {
-    std::vector<std::wstring> list;
+    std::map<unsigned, std::wstring> list;
     HKEY key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return list;
@@ -176,10 +157,81 @@ std::vector<std::wstring> SerialCommNames()
         if (result == ERROR_NO_MORE_ITEMS)
             break;
         if (result == ERROR_SUCCESS && type == REG_SZ)
-            list.emplace_back(data);
+            if (const unsigned number = ComNumber(data))
+                list.emplace(number, std::wstring(name, nameLength));
     }
     RegCloseKey(key);
     return list;
+}
+
+// Wine's own function, which Windows does not have: looked up, not
+// imported, so that the program starts on Windows as before.
+bool UnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// What Wine's Ports key (HKLM\Software\Wine\Ports) keeps: each number with
+// the Linux path it names, plugged in or not.
+std::map<unsigned, std::wstring> WinePortsKey()
+{
+    std::map<unsigned, std::wstring> ports;
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Wine\\Ports", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return ports;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256], data[1024] = {};
+        DWORD nameLength = 255, type = 0, size = sizeof data - sizeof data[0];
+        const LONG result = RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (result == ERROR_SUCCESS && type == REG_SZ)
+            if (const unsigned number = ComNumber(std::wstring(name, nameLength)))
+                ports.emplace(number, data);
+    }
+    RegCloseKey(key);
+    return ports;
+}
+
+// The Linux path behind COM<Number> under Wine, which its Ports key takes
+// (QueryDosDevice names only "\Device\Serial11"): the key's own value, or
+// the node Wine's count gave the number at its start: /dev/ttyS*, then
+// ttyUSB*, then ttyACM*, each while present, skipping the numbers and the
+// paths the key names. The nodes are looked at by name through Wine's Z:
+// drive (the Linux root), never opened. Empty when there is none.
+std::string WineLinuxPath(unsigned Number, const std::map<unsigned, std::wstring> &Key)
+{
+    if (const auto kept = Key.find(Number); kept != Key.end())
+        return Ansi(kept->second);
+    std::set<std::wstring> named;
+    for (const auto &[number, path] : Key)
+        named.insert(path);
+    unsigned next = 0;
+    for (const wchar_t *series : {L"ttyS", L"ttyUSB", L"ttyACM"})
+        for (unsigned index = 0;; ++index) {
+            const std::string digits = std::to_string(index);
+            const std::wstring path = L"/dev/" + std::wstring(series) + std::wstring(digits.begin(), digits.end());
+            std::wstring shown = L"Z:" + path;
+            std::replace(shown.begin(), shown.end(), L'/', L'\\');
+            if (GetFileAttributesW(shown.c_str()) == INVALID_FILE_ATTRIBUTES)
+                break;
+            if (named.count(path))
+                continue;
+            do
+                ++next;
+            while (Key.count(next));
+            if (next == Number)
+                return Ansi(path);
+        }
+    return {};
+}
+
+std::string EnvironmentText(const wchar_t *Name)
+{
+    wchar_t value[1024] = {};
+    const DWORD length = GetEnvironmentVariableW(Name, value, 1023);
+    return length > 0 && length < 1023 ? Ansi(value) : std::string();
 }
 
 std::vector<std::wstring> PortsClassNames()
@@ -200,12 +252,17 @@ std::vector<std::wstring> PortsClassNames()
 TOutsidePorts GetOutsidePorts()
 {
     TOutsidePorts found;
-    found.Renumbering = rnDeviceManager;
+    const bool wine = UnderWine();
+    const std::map<unsigned, std::wstring> key = wine ? WinePortsKey() : std::map<unsigned, std::wstring>();
+    found.Renumbering = wine ? rnWinePorts : rnDeviceManager;
     std::set<unsigned> numbers;
-    for (const auto &list : {DosDeviceNames(), SerialCommNames(), PortsClassNames()})
+    for (const auto &list : {DosDeviceNames(), PortsClassNames()})
         for (const std::wstring &name : list)
             if (const unsigned number = ComNumber(name))
                 numbers.insert(number);
+    const std::map<unsigned, std::wstring> serialComm = SerialCommNames();
+    for (const auto &[number, device] : serialComm)
+        numbers.insert(number);
     for (unsigned number : numbers) {
         if (number <= 8)
             continue;
@@ -214,11 +271,18 @@ TOutsidePorts GetOutsidePorts()
         port.Facts = GetPortFacts(number);
         if (port.Facts.Outcome == poNoEntry)
             port.Facts.Outcome = poUnknown;
+        // A name only the driver's entry knows is told by its device there.
+        if (port.Facts.Device.empty() && serialComm.count(number))
+            port.Facts.Device = Ansi(serialComm.at(number));
+        if (wine)
+            port.StableName = WineLinuxPath(number, key);
         found.Ports.push_back(port);
     }
     for (unsigned number = 1; number <= 8; ++number)
-        if (!numbers.count(number))
+        if (!numbers.count(number) && !key.count(number))
             found.FreeNumbers.push_back(number);
+    if (wine)
+        found.WinePrefix = EnvironmentText(L"WINEPREFIX");
     return found;
 }
 
@@ -233,6 +297,12 @@ TPortFacts GetPortFacts(unsigned Number)
         return Facts;
     }
     Facts.Device = Ansi(target);
+    // What opened was no serial port (under Wine, a Ports entry naming a
+    // file): the probe closed it at once.
+    if (LastSerialOpen(Number) == TSerialOpen::NotAPort) {
+        Facts.Outcome = poNotAPort;
+        return Facts;
+    }
     ReadPortsClass(com, Facts);
     return Facts;
 }

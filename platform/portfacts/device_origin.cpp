@@ -1,5 +1,7 @@
 #include "device_origin.h"
 
+#include "MachineText.h"
+
 #include <sys/sysmacros.h>
 
 #include <algorithm>
@@ -25,9 +27,7 @@ std::string Attribute(const fs::path &file)
         return {};
     std::string clean;
     std::size_t characters = 0;
-    for (unsigned char c : line) {
-        if (c < 0x20 || c == 0x7F)
-            continue;
+    for (unsigned char c : names::WithoutControlCharacters(line)) {
         const bool continuation = (c & 0xC0) == 0x80;
         if (!continuation && ++characters > MostCharacters)
             break;

@@ -50,7 +50,10 @@ const TControlClass &TStatusBar::StaticClass()
     static const TControlClass Class{
         "TStatusBar", &TWinControl::StaticClass(), MakeControl<TStatusBar>,
         {
-            Property<TStatusBar>("SimplePanel", [](TStatusBar &c, auto &r, auto &p) { c.FSimplePanel = r.Boolean(p); }),
+            // The bar always shows its panels: a description may say so, but
+            // not ask for the one simple panel instead.
+            Property<TStatusBar>("SimplePanel",
+                                 [](TStatusBar &, auto &r, auto &p) { r.Enum(p, {std::pair{"False", false}}); }),
             Property<TStatusBar>("SizeGrip", [](TStatusBar &c, auto &r, auto &p) { c.FSizeGrip = r.Boolean(p); }),
             Property<TStatusBar>("UseSystemFont",
                                  [](TStatusBar &c, auto &r, auto &p) { c.FUseSystemFont = r.Boolean(p); }),

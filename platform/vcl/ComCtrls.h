@@ -18,7 +18,6 @@ public:
     explicit TStatusBar(TComponent *AOwner);
 
     const std::vector<TStatusPanel> &Panels() const { return FPanels; }
-    bool SimplePanel() const { return FSimplePanel; }
     bool SizeGrip() const { return FSizeGrip; }
     // The system's status-bar font is used, not the window's.
     bool UseSystemFont() const { return FUseSystemFont; }
@@ -33,7 +32,6 @@ public:
 
 private:
     std::vector<TStatusPanel> FPanels;
-    bool FSimplePanel = false;
     bool FSizeGrip = true;
     bool FUseSystemFont = true;
 };

@@ -81,7 +81,8 @@ public:
 
     const TNotifyEvent &OnClick() const { return FOnClick; }
     void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
-    // Runs OnClick; an error goes to the application's handler.
+    // Runs OnClick. The widget sets call it through Application->Dispatch,
+    // so that an error raised by a click reaches the application's handler.
     virtual void Click();
 
     // The class's name, factory and published properties; each class gives its own.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ranges>
 
 TForm::TForm(TComponent *AOwner) : TWinControl(AOwner)
 {
@@ -79,48 +80,47 @@ void TForm::DoneLoading(TComponent &Component)
         DoneLoading(*Component.Components(i));
 }
 
+std::vector<TControl *> TForm::ShownControls(TAlign Align) const
+{
+    std::vector<TControl *> shown;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (TControl *control = Controls(i); control->Visible() && control->Align() == Align)
+            shown.push_back(control);
+    return shown;
+}
+
 int TForm::ScrollWidth() const
 {
     int right = 0;
-    for (int i = 0; i < ControlCount(); ++i) {
-        const TControl *control = Controls(i);
-        if (control->Visible() && control->Align() == alNone)
-            right = std::max(right, control->Left() + control->Width());
-    }
+    for (const TControl *control : ShownControls(alNone))
+        right = std::max(right, control->Left() + control->Width());
     return right;
 }
 
 int TForm::ScrollHeight() const
 {
     int bottom = 0;
-    for (int i = 0; i < ControlCount(); ++i) {
-        const TControl *control = Controls(i);
-        if (control->Visible() && control->Align() == alNone)
-            bottom = std::max(bottom, control->Top() + control->Height());
-    }
+    for (const TControl *control : ShownControls(alNone))
+        bottom = std::max(bottom, control->Top() + control->Height());
     return bottom + DockedHeight();
 }
 
 int TForm::DockedHeight() const
 {
     int docked = 0;
-    for (int i = 0; i < ControlCount(); ++i) {
-        const TControl *control = Controls(i);
-        if (control->Visible() && control->Align() == alBottom)
-            docked += control->Height();
-    }
+    for (const TControl *control : ShownControls(alBottom))
+        docked += control->Height();
     return docked;
 }
 
+// The last docked control lies lowest.
 void TForm::AlignControls(int AClientWidth, int AClientHeight)
 {
+    const std::vector<TControl *> docked = ShownControls(alBottom);
     int bottom = AClientHeight;
-    for (int i = ControlCount() - 1; i >= 0; --i) {
-        TControl *control = Controls(i);
-        if (control->Visible() && control->Align() == alBottom) {
-            bottom -= control->Height();
-            control->SetBounds(0, bottom, AClientWidth, control->Height());
-        }
+    for (TControl *control : std::views::reverse(docked)) {
+        bottom -= control->Height();
+        control->SetBounds(0, bottom, AClientWidth, control->Height());
     }
 }
 
@@ -200,7 +200,7 @@ TApplication::~TApplication()
 {
     // Past main, the window system's own globals may be gone already: what
     // Finalize did not take down is left to the operating system.
-    if (::HasWidgetSet()) {
+    if (HasWidgetSet()) {
         AbandonWidgetSet();
         ForgetComponents();
     }
@@ -226,14 +226,14 @@ void TApplication::Run()
     if (!FMainForm)
         return;
     Dispatch([this] { FMainForm->Show(); });
-    ::WidgetSet().Run();
+    WidgetSet().Run();
     Finalize();
 }
 
 void TApplication::Terminate()
 {
-    if (::HasWidgetSet())
-        ::WidgetSet().Terminate();
+    if (HasWidgetSet())
+        WidgetSet().Terminate();
 }
 
 AnsiString TApplication::Title() const
@@ -266,8 +266,8 @@ void TApplication::HandleException(TObject *Sender, const std::exception &E)
 void TApplication::ShowException(const std::exception &E)
 {
     std::fprintf(stderr, "%s: %s\n", Title().c_str(), E.what());
-    if (::HasWidgetSet())
-        ::WidgetSet().ShowMessageBox(FMainForm, Title(), AnsiString(E.what()));
+    if (HasWidgetSet())
+        WidgetSet().ShowMessageBox(FMainForm, Title(), AnsiString(E.what()));
     else
         ShowStartupError(Title(), AnsiString(E.what()));
 }

@@ -1,4 +1,4 @@
-// Forms, the screen and the application object.
+// Forms and the application object; the screen (Screen.h) comes with them.
 #pragma once
 
 #include "Controls.h"
@@ -51,6 +51,8 @@ public:
 private:
     void ScaleToScreen();
     void DoneLoading(TComponent &Component);
+    // The visible controls aligned `Align`, in the order the form holds them.
+    std::vector<TControl *> ShownControls(TAlign Align) const;
 
     int FClientWidth = 0;
     int FClientHeight = 0;
@@ -135,10 +137,6 @@ public:
     // the entry of a control's context menu that copies its CopyText; empty:
     // no menu, Ctrl+C still copies.
     AnsiString CopyCaption;
-
-    // The window system comes up on first need, with the screen's settings.
-    TWidgetSet &WidgetSet() { return ::WidgetSet(); }
-    bool HasWidgetSet() const { return ::HasWidgetSet(); }
 
 private:
     TForm *FMainForm = nullptr;

@@ -55,12 +55,6 @@ void TFont::Assign(const TFont &Source)
     Changed();
 }
 
-bool TFont::SameAs(const TFont &Other) const
-{
-    return FName == Other.FName && FHeight == Other.FHeight && FStyle == Other.FStyle &&
-           FColor == Other.FColor && FCharset == Other.FCharset;
-}
-
 void TPicture::ReadData(const std::vector<std::uint8_t> &Data)
 {
     if (Data.empty() || Data[0] + 1u > Data.size())

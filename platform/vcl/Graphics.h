@@ -71,7 +71,6 @@ public:
     void SetCharset(int Value) { FCharset = Value; Changed(); }
 
     void Assign(const TFont &Source);
-    bool SameAs(const TFont &Other) const;
     std::function<void()> OnChange;
 
 private:

@@ -117,12 +117,6 @@ AnsiString TEdit::Text() const
     return TControl::Text();
 }
 
-void TEdit::SetText(const AnsiString &Value)
-{
-    // Also replaces whatever the user typed: the handle follows the model.
-    TControl::SetText(Value);
-}
-
 const TLabel *LabelOf(const TControl &Control)
 {
     if (TComponent *owner = Control.Owner())

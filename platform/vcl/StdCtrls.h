@@ -32,9 +32,9 @@ class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent *AOwner);
 
-    // What the field shows now, typing included.
+    // What the field shows now, typing included. Setting it replaces what
+    // the user typed: the handle follows the model.
     AnsiString Text() const override;
-    void SetText(const AnsiString &Value) override;
 
     void ChangeScale(int M, int D) override;
 

@@ -1,7 +1,6 @@
 #include "WidgetSetInstance.h"
 
 #include "Screen.h"
-#include "jpeg.h"
 
 namespace {
 // Owned, but not by a static object: whatever is left of it at the end of
@@ -15,8 +14,6 @@ TWidgetSet &WidgetSet()
     if (!TheWidgetSet) {
         TheWidgetSet = CreateWidgetSet().release();
         Screen->Assign(*TheWidgetSet);
-        if (Screen->ColorDepth() <= 8)
-            JPEGDefaults.PixelFormat = jf8Bit;
     }
     return *TheWidgetSet;
 }

@@ -1,5 +1,5 @@
 // The process's one widget set: it comes up on first need, and the screen
-// and the picture defaults take its settings.
+// takes its settings.
 #pragma once
 
 #include "WidgetSet.h"

@@ -1,11 +1,11 @@
 #include "jpeg.h"
 
+#include "Screen.h"
+
 #include <csetjmp>
 #include <cstdio>
 
 #include <jpeglib.h>
-
-TJPEGDefaults JPEGDefaults;
 
 namespace {
 
@@ -107,7 +107,7 @@ private:
 
 }  // namespace
 
-TJPEGImage::TJPEGImage() : FPixelFormat(JPEGDefaults.PixelFormat) {}
+TJPEGImage::TJPEGImage() : FPixelFormat(Screen->ColorDepth() <= 8 ? jf8Bit : jf24Bit) {}
 
 TJPEGImage::~TJPEGImage() = default;
 

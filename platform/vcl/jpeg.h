@@ -20,14 +20,9 @@ private:
 
 enum TJPEGPixelFormat { jf24Bit, jf8Bit };
 
-// Chosen once at start: 8-bit pictures on a screen of 8 bits per pixel or fewer.
-struct TJPEGDefaults {
-    TJPEGPixelFormat PixelFormat = jf24Bit;
-};
-extern TJPEGDefaults JPEGDefaults;
-
 class TJPEGImage : public TGraphic {
 public:
+    // 8-bit pixels on a screen of 8 bits per pixel or fewer, else 24.
     TJPEGImage();
     ~TJPEGImage() override;
 

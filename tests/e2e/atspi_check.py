@@ -76,7 +76,7 @@ def main():
     described = {n.name: n.description for n in walk(app) if n.getRoleName() == "text"}
     why = {
         "COM 1": r"COM1 = /dev/pts/\d+ \(\u00fcber dosdevices/com1\) \u2013 Pseudo-Terminal",
-        "COM 3": r"COM3 \u2013 kein Eintrag",
+        "COM 3": r"COM3 \u2013 Nummer nicht vergeben",
     }
     for name, pattern in why.items():
         if not re.fullmatch(pattern, described.get(name) or ""):

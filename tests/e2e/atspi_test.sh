@@ -3,7 +3,8 @@
 # COM2 and COM33 on pseudo-terminals: atspi_check.py reads it as a screen
 # reader does. Every open the program makes is traced: none may touch a port
 # outside COM1..COM8. Given CHECK, that script runs in the same setting and
-# starts the program itself: CHECK WORK_FOLDER PORTLOTSE.
+# starts the program itself: CHECK WORK_FOLDER PORTLOTSE, within
+# PORTLOTSE_CHECK_SECONDS (150 unless given).
 # atspi_test.sh PORTLOTSE PTY_PAIR [CHECK]
 set -euo pipefail
 portlotse=$1 pty_pair=$2
@@ -37,7 +38,7 @@ export XDG_RUNTIME_DIR=$work/runtime
 # activation. All of it runs in a session of its own, ended as a whole, so
 # that no bus daemon outlives the test (or holds the test's output open).
 setsid dbus-run-session -- bash -c '
-  [ -z "$3" ] || exec timeout 150 /usr/bin/python3 "$3" "$1" "$0"
+  [ -z "$3" ] || exec timeout "${PORTLOTSE_CHECK_SECONDS:-150}" /usr/bin/python3 "$3" "$1" "$0"
   strace -f -qq -e trace=open,openat,openat2 -o "$1/opens" "$0" >"$1/portlotse.log" 2>&1 &
   app=$!
   status=0

@@ -1,6 +1,7 @@
 // The real Portlotse under Xvfb, its ports on pseudo-terminals: a key press,
 // then a screenshot whose fields have the right colours where they were designed.
 #include "pseudo_terminal.h"
+#include "result_fields.h"
 #include "stalled_fs.h"
 
 #include <QColor>
@@ -151,8 +152,10 @@ TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
     ASSERT_EQ(Shell(env + "xdotool mousemove 300 300 key Return"), 0);
 
     const std::string shot = (std::filesystem::path(SCREENSHOT_DIR) / "portlotse-e2e.png").string();
-    // Where the designer put each field, on the screen: window at 120,154, panel at 560,48.
-    const int fieldTops[] = {27, 57, 87, 120, 150, 181, 212, 243};
+    // Where the designer put the window and each field.
+    const TResultFields places = ReadResultFields(RESULT_FIELDS);
+    const QPoint origin(places.Window.X, places.Window.Y);
+    auto field = [&](int i) { return origin + QPoint(places.Fields[i].X, places.Fields[i].Y); };
     const QColor green(0, 128, 0), red(255, 0, 0);
     const std::vector<QColor> expected{green, green, red, red, red, red, red, red};
     QImage image;
@@ -164,14 +167,14 @@ TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
         ASSERT_FALSE(image.isNull());
         match = true;
         for (int i = 0; i < 8; ++i)
-            match &= image.pixelColor(120 + 560 + 48 + 96, 154 + 48 + fieldTops[i] + 9) == expected[i];
+            match &= image.pixelColor(field(i)) == expected[i];
     }
     std::printf("screenshot: %s\n", shot.c_str());
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE("COM" + std::to_string(i + 1));
-        EXPECT_EQ(image.pixelColor(120 + 560 + 48 + 96, 154 + 48 + fieldTops[i] + 9), expected[i]);
+        EXPECT_EQ(image.pixelColor(field(i)), expected[i]);
     }
-    EXPECT_EQ(image.pixelColor(120 + 5, 154 + 5), QColor(255, 255, 255)) << "the window's white";
+    EXPECT_EQ(image.pixelColor(origin + QPoint(5, 5)), QColor(255, 255, 255)) << "the window's white";
 
     // The rest of the window is there: red title, the logo, help texts, banner.
     auto count = [&](QRect area, auto wanted) {
@@ -184,7 +187,6 @@ TEST(EndToEnd, EnterSweepsAndTheScreenShowsEachPortsColour)
     auto reddish = [](QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; };
     auto dark = [](QColor c) { return c.lightness() < 100; };
     auto navy = [](QColor c) { return c.blue() > 80 && c.red() < 80 && c.green() < 90; };
-    const QPoint origin(120, 154);
     EXPECT_GT(count(QRect(origin + QPoint(294, 12), QSize(428, 32)), reddish), 1000) << "title";
     EXPECT_GT(count(QRect(origin + QPoint(299, 53), QSize(178, 27)), reddish), 300) << "web address";
     EXPECT_GT(count(QRect(origin + QPoint(40, 16), QSize(220, 58)), navy), 300) << "logo";

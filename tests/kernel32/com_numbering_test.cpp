@@ -1,7 +1,8 @@
 // Which device each COM number stands for: our own count without a prefix,
 // Wine's next-start count for a device no link of the prefix names yet.
-// Nodes are links to pseudo-terminals, sysfs a tree the test lays out;
-// nothing is opened.
+// Nodes are links to pseudo-terminals, sysfs a tree the test lays out (or
+// none that can be read: then the nodes are plain files, only their names
+// count); nothing is opened.
 #include "com_names.h"
 #include "fake_sysfs.h"
 #include "pseudo_terminal.h"
@@ -21,13 +22,23 @@ namespace {
 
 constexpr const char *UsbHub = "pci0000:00/0000:00:14.0/usb1";
 
+// Whether the machine's sysfs can be read; without it every node counts, as
+// Wine counts them.
+enum class Sysfs { Laid, Unreadable };
+
 // A machine's /dev and /sys as the test wants them.
 class Machine {
 public:
+    explicit Machine(Sysfs sysfs = Sysfs::Laid) : sysfs_(sysfs) {}
+
     // /dev/ttyS<index> with a UART behind it or without.
     void Uart(unsigned index, bool hardware)
     {
-        sys_.Uart(devices_.Terminal("ttyS" + std::to_string(index)), index, hardware ? 4 : 0);
+        const std::string name = "ttyS" + std::to_string(index);
+        if (sysfs_ == Sysfs::Unreadable)
+            devices_.Touch(name);
+        else
+            sys_.Uart(devices_.Terminal(name), index, hardware ? 4 : 0);
     }
     // The 32 ttyS nodes of a stock kernel; those in `withUart` have hardware.
     void StockUarts(std::initializer_list<unsigned> withUart)
@@ -38,6 +49,10 @@ public:
     // A USB adapter's or modem's node ("ttyUSB0", "ttyACM0"), known to sysfs.
     void Adapter(const std::string &name)
     {
+        if (sysfs_ == Sysfs::Unreadable) {
+            devices_.Touch(name);
+            return;
+        }
         const std::string device = std::string(UsbHub) + "/1-" + std::to_string(++adapters_);
         sys_.UsbTty(devices_.Terminal(name), device, name, "0403", "6001");
     }
@@ -45,9 +60,10 @@ public:
     void Stale(const std::string &name) { devices_.Terminal(name); }
 
     fs::path Devices() const { return devices_.Root(); }
-    fs::path CharDevices() const { return sys_.CharDevices(); }
+    fs::path CharDevices() const { return sysfs_ == Sysfs::Laid ? sys_.CharDevices() : "/no/such/sys/dev/char"; }
 
 private:
+    Sysfs sysfs_;
     DeviceFolder devices_;
     FakeSysfs sys_;
     unsigned adapters_ = 0;
@@ -59,10 +75,11 @@ TEST(ComNumbering, WithoutAPrefixOnlyPortsThatCanExistCount)
 {
     struct Case {
         const char *what;
-        std::vector<unsigned> uarts;          // of ttyS0..ttyS31, those with hardware
-        std::vector<const char *> adapters;   // ttyUSB*, ttyACM* known to sysfs
+        std::vector<unsigned> uarts;          // of ttyS0..ttyS31, those with hardware; no sysfs: the ttyS nodes
+        std::vector<const char *> adapters;   // ttyUSB*, ttyACM*
         std::vector<const char *> stale;      // nodes sysfs does not know
         std::vector<const char *> expected;   // COM1, COM2, ... in order; then nothing
+        Sysfs sysfs = Sysfs::Laid;
     };
     const Case cases[] = {
         {"a stock PC: one UART of 32", {0}, {}, {}, {"ttyS0"}},
@@ -73,25 +90,39 @@ TEST(ComNumbering, WithoutAPrefixOnlyPortsThatCanExistCount)
          {"ttyS0", "ttyS1", "ttyUSB0", "ttyUSB1", "ttyACM0"}},
         {"a node sysfs does not know takes no number", {0}, {"ttyUSB1"}, {"ttyUSB0"}, {"ttyS0", "ttyUSB1"}},
         {"nothing with hardware", {}, {}, {}, {}},
+        {"no sysfs: four UARTs, the adapter is COM5", {0, 1, 2, 3}, {"ttyUSB0"}, {},
+         {"ttyS0", "ttyS1", "ttyS2", "ttyS3", "ttyUSB0"}, Sysfs::Unreadable},
+        {"no sysfs: UARTs, then USB adapters, then modems", {0, 1}, {"ttyUSB0", "ttyUSB1", "ttyACM0"}, {},
+         {"ttyS0", "ttyS1", "ttyUSB0", "ttyUSB1", "ttyACM0"}, Sysfs::Unreadable},
+        {"no sysfs: a gap ends a series", {0, 2}, {"ttyACM1", "ttyACM0"}, {}, {"ttyS0", "ttyACM0", "ttyACM1"},
+         Sysfs::Unreadable},
+        {"no sysfs: an adapter alone is COM1", {}, {"ttyUSB0"}, {}, {"ttyUSB0"}, Sysfs::Unreadable},
+        {"no sysfs: nothing there", {}, {}, {}, {}, Sysfs::Unreadable},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Machine machine;
-        for (unsigned index = 0; index < 32; ++index)
-            machine.Uart(index, std::find(c.uarts.begin(), c.uarts.end(), index) != c.uarts.end());
+        Machine machine(c.sysfs);
+        if (c.sysfs == Sysfs::Laid)
+            for (unsigned index = 0; index < 32; ++index)
+                machine.Uart(index, std::find(c.uarts.begin(), c.uarts.end(), index) != c.uarts.end());
+        else
+            for (unsigned index : c.uarts)
+                machine.Uart(index, true);
         for (const char *name : c.stale)
             machine.Stale(name);
         for (const char *name : c.adapters)
             machine.Adapter(name);
-        for (unsigned number = 1; number <= c.expected.size() + 1; ++number) {
-            SCOPED_TRACE("COM" + std::to_string(number));
-            const auto path = kernel32::ComDevicePath(number, "/no/such/prefix", machine.Devices(),
-                                                      machine.CharDevices());
-            if (number <= c.expected.size())
-                EXPECT_EQ(path, machine.Devices() / c.expected[number - 1]);
-            else
-                EXPECT_EQ(path, std::nullopt);
-        }
+        // No dosdevices folder, either way: no prefix, or a prefix that is a file.
+        for (const char *prefix : {"/no/such/prefix", "/etc/hostname"})
+            for (unsigned number = 1; number <= 8; ++number) {
+                SCOPED_TRACE("COM" + std::to_string(number) + " with prefix " + prefix);
+                const auto path =
+                    kernel32::FindComTarget(number, prefix, machine.Devices(), machine.CharDevices()).path;
+                if (number <= c.expected.size())
+                    EXPECT_EQ(path, machine.Devices() / c.expected[number - 1]);
+                else
+                    EXPECT_EQ(path, std::nullopt);
+            }
     }
 }
 
@@ -99,10 +130,10 @@ TEST(ComNumbering, EachSweepCountsAfresh)
 {
     Machine machine;
     machine.StockUarts({0});
-    EXPECT_EQ(kernel32::ComDevicePath(2, "/no/such/prefix", machine.Devices(), machine.CharDevices()),
+    EXPECT_EQ(kernel32::FindComTarget(2, "/no/such/prefix", machine.Devices(), machine.CharDevices()).path,
               std::nullopt);
     machine.Adapter("ttyUSB0");
-    EXPECT_EQ(kernel32::ComDevicePath(2, "/no/such/prefix", machine.Devices(), machine.CharDevices()),
+    EXPECT_EQ(kernel32::FindComTarget(2, "/no/such/prefix", machine.Devices(), machine.CharDevices()).path,
               machine.Devices() / "ttyUSB0");
 }
 

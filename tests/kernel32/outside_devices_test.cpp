@@ -70,6 +70,23 @@ TEST(OutsideDevices, AStockPcsPrefixMadeByWineAndAnAdapterPluggedInSince)
     ASSERT_EQ(linked.devices.size(), 1u);
     EXPECT_EQ(linked.devices[0].number, 33u);
     EXPECT_TRUE(linked.devices[0].pseudoTerminal) << "the test's adapter is a pseudo-terminal";
+    EXPECT_EQ(linked.devices[0].sameAs, 0u);
+
+    // The advice followed: the Ports key gives the adapter's by-id link COM2,
+    // and Wine, started again, moves ttyS1.. on by one and gives the raw node
+    // a number of its own as well.
+    const fs::path byId = machine.Devices() / "serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0";
+    std::ofstream(prefix.Root() / "system.reg") << "WINE REGISTRY Version 2\n\n[Software\\\\Wine\\\\Ports] 1700000000\n"
+                                                << "\"COM2\"=\"" << byId.string() << "\"\n";
+    prefix.Link(2, byId);
+    for (int n = 3; n <= 33; ++n)
+        prefix.Link(n, machine.Devices() / ("ttyS" + std::to_string(n - 2)));
+    prefix.Link(34, adapter);
+    const kernel32::OutsideDevices after = kernel32::FindOutsideDevices(prefix.Root(), machine.View());
+    ASSERT_EQ(after.devices.size(), 1u);
+    EXPECT_EQ(after.devices[0].number, 34u);
+    EXPECT_EQ(after.devices[0].sameAs, 2u) << "one device, whatever the path: no advice again";
+    EXPECT_EQ(after.freeNumbers, (std::vector<unsigned>{3, 4, 5, 6, 7, 8}));
 }
 
 // The user gave another adapter COM3 through the Ports key; it is unplugged,

@@ -278,54 +278,16 @@ TEST(StandInClose, ClosingWhatIsNoHandleHasNoEffect)
     EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(std::uintptr_t{0x1234})));
 }
 
-// Without a sysfs to judge by, every node counts, as Wine counts them.
-TEST(ComNames, WithoutDosdevicesOrSysfsComNumbersGoAsWineGivesThem)
-{
-    struct Case {
-        const char *what;
-        std::vector<const char *> devices;
-        std::vector<std::pair<unsigned, const char *>> expected;  // nullptr: missing
-    };
-    const Case cases[] = {
-        {"four UARTs: the adapter is COM5",
-         {"ttyS0", "ttyS1", "ttyS2", "ttyS3", "ttyUSB0"},
-         {{1, "ttyS0"}, {4, "ttyS3"}, {5, "ttyUSB0"}, {6, nullptr}}},
-        {"UARTs, then USB adapters, then modems",
-         {"ttyS0", "ttyS1", "ttyUSB0", "ttyUSB1", "ttyACM0"},
-         {{2, "ttyS1"}, {3, "ttyUSB0"}, {4, "ttyUSB1"}, {5, "ttyACM0"}, {6, nullptr}}},
-        {"a gap ends a series", {"ttyS0", "ttyS2", "ttyACM1", "ttyACM0"},
-         {{1, "ttyS0"}, {2, "ttyACM0"}, {3, "ttyACM1"}, {4, nullptr}}},
-        {"an adapter alone is COM1", {"ttyUSB0"}, {{1, "ttyUSB0"}, {2, nullptr}}},
-        {"nothing there", {}, {{1, nullptr}, {8, nullptr}}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        DeviceFolder devices;
-        for (const char *name : c.devices)
-            devices.Touch(name);
-        for (const char *prefix : {"/no/such/prefix", "/etc/hostname"}) {
-            for (auto [number, name] : c.expected) {
-                SCOPED_TRACE("COM" + std::to_string(number) + " with prefix " + prefix);
-                auto path = kernel32::ComDevicePath(number, prefix, devices.Root(), NoSysfs);
-                if (name)
-                    EXPECT_EQ(path, devices.Root() / name);
-                else
-                    EXPECT_EQ(path, std::nullopt);
-            }
-        }
-    }
-}
-
 TEST(ComNames, WithDosdevicesComNIsItsLink)
 {
     WinePrefix prefix;
     DeviceFolder devices;
     devices.Touch("ttyS0");
-    EXPECT_EQ(kernel32::ComDevicePath(3, prefix.Root(), devices.Root(), NoSysfs),
+    EXPECT_EQ(kernel32::FindComTarget(3, prefix.Root(), devices.Root(), NoSysfs).path,
               prefix.DosDevices() / "com3");
     std::filesystem::remove(prefix.DosDevices());
     { std::ofstream file(prefix.DosDevices()); }
-    EXPECT_EQ(kernel32::ComDevicePath(1, prefix.Root(), devices.Root(), NoSysfs), devices.Root() / "ttyS0")
+    EXPECT_EQ(kernel32::FindComTarget(1, prefix.Root(), devices.Root(), NoSysfs).path, devices.Root() / "ttyS0")
         << "a dosdevices that is no folder is none";
 }
 
@@ -342,7 +304,7 @@ TEST(ComNames, APrefixThatCannotBeSearchedHasNoPorts)
         if (geteuid() == 0 && setuid(65534) != 0)
             return 2;
         for (unsigned number : {1u, 2u})
-            if (kernel32::ComDevicePath(number, prefix.Root(), devices.Root(), NoSysfs))
+            if (kernel32::FindComTarget(number, prefix.Root(), devices.Root(), NoSysfs).path)
                 return 1;
         return 0;
     });

@@ -70,7 +70,7 @@ TEST_F(MainWindow, AfterASweepEachFieldTellsWhyUntilReset)
     QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
     const QString com1 = ToQString(AnsiString("COM1 = " + free1.SlavePath() + " (\xFC" "ber dosdevices/com1) \x96 Pseudo-Terminal"));
     EXPECT_EQ(described(0), com1);
-    EXPECT_EQ(described(1), ToQString(AnsiString("COM2 \x96 kein Eintrag")));
+    EXPECT_EQ(described(1), ToQString(AnsiString("COM2 \x96 Nummer nicht vergeben")));
     QTextDocument shown;
     shown.setHtml(Field(0)->toolTip());
     EXPECT_EQ(shown.toPlainText(), com1);
@@ -120,10 +120,7 @@ TEST_F(MainWindow, AShownHintFitsTheScreen)
         SCOPED_TRACE(c.what);
         Form1->Edit1->SetHint(AnsiString(c.hint));
         QToolTip::showText(field->mapToGlobal(QPoint(4, 4)), field->toolTip(), field);
-        QWidget *tip = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->inherits("QTipLabel") && top->isVisible())
-                tip = top;
+        QWidget *tip = ShownTooltip();
         ASSERT_NE(tip, nullptr);
         EXPECT_TRUE(screen.contains(tip->geometry())) << "the hint runs off the screen";
         const int line = QFontMetrics(tip->font()).height();
@@ -173,10 +170,7 @@ TEST_F(MainWindow, AHintWrapsOnlyALineTooWideAndNeverACommand)
         EXPECT_EQ(lines.join(' '), ToQString(AnsiString(c.hint)).replace('\n', ' ')) << "the whole text, cut nowhere";
         // As shown: no more lines than the model made.
         QToolTip::showText(field->mapToGlobal(QPoint(4, 4)), field->toolTip(), field);
-        QWidget *tip = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->inherits("QTipLabel") && top->isVisible())
-                tip = top;
+        QWidget *tip = ShownTooltip();
         ASSERT_NE(tip, nullptr);
         EXPECT_LT(tip->height(), (c.lines + 1) * QFontMetrics(tip->font()).height()) << "Qt broke a line of its own";
         QToolTip::hideText();
@@ -220,7 +214,7 @@ TEST_F(MainWindow, TheButtonAndThePanelSayWhatChangedAndWhatLiesOutside)
     QTest::mouseClick(QtWidget(*Form1->Button1), Qt::LeftButton);
     const QString outsideLine = ToQString(AnsiString("Au\xDF" "erhalb von COM1\x96" "COM8: COM33 = " + outside.SlavePath() +
                                                      " \x96 Pseudo-Terminal. Programme unter Wine, die nur COM1\x96" "COM8 "
-                                                     "anbieten, sehen diesen Anschluss nicht. So wird er COM2:"));
+                                                     "anbieten, sehen diesen Anschluss nicht. So erh\xE4lt er die Nummer COM2:"));
     // In the prefix the program looked at (WINEPREFIX), not in Wine's default one.
     const std::string inPrefix = "WINEPREFIX=" + prefix.Root().string() + " ";
     const QString command =
@@ -230,7 +224,8 @@ TEST_F(MainWindow, TheButtonAndThePanelSayWhatChangedAndWhatLiesOutside)
         const QStringList lines = described(c).split('\n');
         EXPECT_TRUE(lines.contains(outsideLine)) << described(c).toStdString();
         EXPECT_TRUE(lines.contains(command)) << described(c).toStdString();
-        EXPECT_TRUE(lines.contains(ToQString(AnsiString("Danach Wine neu starten: " + inPrefix + "wineserver -k"))));
+        EXPECT_TRUE(lines.contains(ToQString(AnsiString("Danach Wine beenden, damit es die Nummern beim n\xE4" "chsten Start neu vergibt: " + inPrefix +
+                                                                  "wineserver -k"))));
         // A line too wide for the screen breaks at a blank: nothing else differs.
         EXPECT_EQ(tooltip(c).replace('\n', ' '), described(c).replace('\n', ' '))
             << "the hint and the description say the same";

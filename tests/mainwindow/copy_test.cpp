@@ -36,12 +36,12 @@ void RightClick(QWidget *widget)
     QApplication::sendEvent(widget, &event);
 }
 
-// The button's hint, then each field's line, COM1 to COM8.
+// The button's hint, then each field's state and hint, COM1 to COM8.
 QString WholeDiagnosis()
 {
     QStringList lines{ToQString(Form1->Button1->Hint())};
     for (TEdit *field : PortFields)
-        lines << ToQString(field->Hint());
+        lines << ToQString(AnsiString(field->Text() == "vorhanden" ? "vorhanden: " : "nicht verf\xFCgbar: ") + field->Hint());
     return lines.join('\n');
 }
 
@@ -70,7 +70,7 @@ TEST_F(MainWindow, TheMenuEntryAndCtrlCCopyTheWholeDiagnosis)
         EXPECT_EQ(clipboard->text(), WholeDiagnosis());
     }
     EXPECT_TRUE(clipboard->text().contains(ToQString(AnsiString("COM33 = " + outside.SlavePath()))));
-    EXPECT_TRUE(clipboard->text().endsWith(ToQString(AnsiString("COM8 \x96 kein Eintrag"))));
+    EXPECT_TRUE(clipboard->text().endsWith(ToQString(AnsiString("nicht verf\xFCgbar: COM8 \x96 Nummer nicht vergeben"))));
 
     clipboard->clear();
     QtWidget(*Form1->Button1)->setFocus();

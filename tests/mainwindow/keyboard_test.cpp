@@ -92,17 +92,11 @@ TEST_F(MainWindow, TabShowsTheHintOfTheControlItComesTo)
     Show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(QtWidget(*Form1)));
     Press(Qt::Key_Return);
-    auto shownTip = [] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->inherits("QTipLabel") && top->isVisible())
-                return top;
-        return static_cast<QWidget *>(nullptr);
-    };
     for (const TControl *c : {static_cast<const TControl *>(Form1->Edit1), static_cast<const TControl *>(Form1->Edit2)}) {
         SCOPED_TRACE(c->Name().c_str());
         Press(Qt::Key_Tab);
         QWidget *tip = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (tip = shownTip()) != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (tip = ShownTooltip()) != nullptr; }));
         EXPECT_EQ(tip->property("text").toString(), QtWidget(*c)->toolTip());
         const QRect at = QRect(QtWidget(*c)->mapToGlobal(QPoint(0, 0)), QtWidget(*c)->size());
         EXPECT_LT((tip->geometry().center() - at.center()).manhattanLength(), 3 * at.height() + tip->width())
@@ -110,13 +104,13 @@ TEST_F(MainWindow, TabShowsTheHintOfTheControlItComesTo)
         EXPECT_TRUE(tip->screen()->availableGeometry().contains(tip->frameGeometry()));
     }
     Press(Qt::Key_Backtab, Qt::ShiftModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownTip() != nullptr; }));
-    EXPECT_EQ(shownTip()->property("text").toString(), QtWidget(*Form1->Edit1)->toolTip()) << "Shift+Tab too";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownTooltip() != nullptr; }));
+    EXPECT_EQ(ShownTooltip()->property("text").toString(), QtWidget(*Form1->Edit1)->toolTip()) << "Shift+Tab too";
     QToolTip::hideText();
     QTest::mouseClick(Field(2), Qt::LeftButton, Qt::NoModifier, QPoint(60, 8));
     EXPECT_EQ(Focused(), "Edit3");
     QTest::qWait(2 * QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay));
-    EXPECT_EQ(shownTip(), nullptr) << "a click shows no hint";
+    EXPECT_EQ(ShownTooltip(), nullptr) << "a click shows no hint";
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(MainWindow, SweepShowsFreePortsGreenAndHeldOrMissingOnesRed)
         EXPECT_EQ(PortFields[i]->Text().Bytes(), picture[i].text);
         EXPECT_EQ(FieldColour(i), picture[i].colour);
     }
-    EXPECT_EQ(NotAvailable.size(), 16u);
+    EXPECT_EQ(PortFields[2]->Text().Bytes().size(), 16u) << "a blank before nicht verf\xFCgbar's 15 letters";
     EXPECT_EQ(Field(2)->text(), QString::fromUtf8(" nicht verf\xC3\xBCgbar"));
     EXPECT_EQ(Field(0)->text(), "vorhanden");
 

@@ -3,6 +3,7 @@
 // layout scales once, by the window font's text height, and so does the
 // client area; the window lies on the screen, and Tab brings every control
 // of the panel into view.
+#include "designed_places.h"
 #include "window_fixture.h"
 #include "QtWidgetSet.h"
 #include "placement_expectations.h"
@@ -100,7 +101,7 @@ TEST_F(ScaledWindow, OpensShowingTheWholeDiagnosisPanelOnALargeScreen)
         EXPECT_TRUE(client.contains(QRect(widget->mapTo(Window(), QPoint(0, 0)), widget->size())))
             << c->Name().c_str() << " is out of sight";
     }
-    EXPECT_EQ(Overlaps(), std::vector<std::string>{});
+    EXPECT_EQ(LayoutFaults(*Form1), std::vector<std::string>{});
 }
 
 TEST_F(ScaledWindow, OnASmallScreenItFitsTheScreenAndScrolls)
@@ -154,20 +155,14 @@ TEST_F(ScaledWindow, ATallHintLiesWhollyOnTheScreen)
                 std::to_string(port - 1) + " \x96 eingebaute Schnittstelle.";
     Form1->Button1->SetHint(AnsiString(hint));
     QWidget *button = QtWidget(*Form1->Button1);
-    auto shownTip = [] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->inherits("QTipLabel") && top->isVisible())
-                return top;
-        return static_cast<QWidget *>(nullptr);
-    };
     QWidget *tip = nullptr;
     QtWidget(*Form1->btnReset)->setFocus();
     QTest::keyClick(QtWidget(*Form1->btnReset), Qt::Key_Tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (tip = shownTip()) != nullptr; })) << "Tab to the button";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (tip = ShownTooltip()) != nullptr; })) << "Tab to the button";
     EXPECT_TRUE(button->screen()->availableGeometry().contains(tip->frameGeometry()));
     QToolTip::hideText();
     QToolTip::showText(button->mapToGlobal(QPoint(4, 4)), button->toolTip(), button);
-    ASSERT_NE(tip = shownTip(), nullptr);
+    ASSERT_NE(tip = ShownTooltip(), nullptr);
     EXPECT_TRUE(button->screen()->availableGeometry().contains(tip->frameGeometry())) << "for the pointer";
     QToolTip::hideText();
 }

@@ -12,6 +12,15 @@
 
 #include <gtest/gtest.h>
 
+// The tooltip on screen now, or none.
+inline QWidget *ShownTooltip()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible())
+            return top;
+    return nullptr;
+}
+
 class MainWindow : public ::testing::Test {
 protected:
     MainWindow()
@@ -36,26 +45,6 @@ protected:
 
     static QLineEdit *Field(int index) { return static_cast<QLineEdit *>(QtWidget(*PortFields[index])); }
     static QColor FieldColour(int index) { return Field(index)->palette().color(QPalette::Base); }
-
-    // Pairs of sibling controls that overlap, and controls that stick out of
-    // their group box.
-    static std::vector<std::string> Overlaps()
-    {
-        std::vector<std::string> found;
-        auto rect = [](const TControl *c) { return QRect(c->Left(), c->Top(), c->Width(), c->Height()); };
-        for (TWinControl *parent : {static_cast<TWinControl *>(Form1), static_cast<TWinControl *>(Form1->GroupBox1),
-                                    static_cast<TWinControl *>(Form1->GroupBox2), static_cast<TWinControl *>(Form1->GroupBox3)}) {
-            for (int i = 0; i < parent->ControlCount(); ++i) {
-                const TControl *a = parent->Controls(i);
-                if (parent != Form1 && !QRect(0, 0, parent->Width(), parent->Height()).contains(rect(a)))
-                    found.push_back(a->Name().Bytes() + " sticks out of " + parent->Name().Bytes());
-                for (int j = i + 1; j < parent->ControlCount(); ++j)
-                    if (rect(a).intersects(rect(parent->Controls(j))))
-                        found.push_back(a->Name().Bytes() + " overlaps " + parent->Controls(j)->Name().Bytes());
-            }
-        }
-        return found;
-    }
 
     // How many lines each wrapping label shows: Label10 two, the others one.
     static std::vector<std::size_t> WrappedLines()

@@ -287,7 +287,7 @@ TEST(ModelErrors, AnErrorInAHandlerGoesToTheMessageBox)
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    Application->WidgetSet();
+    WidgetSet();
     int result = RUN_ALL_TESTS();
     Application->Finalize();
     return result;

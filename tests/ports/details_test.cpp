@@ -1,6 +1,7 @@
 // Why a field shows what it shows: the line each port's hint carries.
 #include "details.h"
 #include "pseudo_terminal.h"
+#include "sweeps.h"
 #include "tools.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ namespace {
 const std::string Dash = " \x96 ";
 
 // The facts as each kind of port and each answer give them.
-TEST(DetailsText, NamesTheAdapterAndTheReason)
+TEST(DetailsLine, NamesTheAdapterAndTheReason)
 {
     auto facts = [](TPortOutcome outcome, TPortKind kind) {
         TPortFacts f;
@@ -105,7 +106,7 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
              Case{"no permission", 2, false, locked,
                   "COM2 = /dev/ttyS1" + Dash + "kein Zugriff: Ihr Benutzer ist nicht in der Gruppe \x84" "dialout\x93" +
                       Dash + "eingebaute Schnittstelle"},
-             Case{"no entry", 6, false, noEntry, "COM6" + Dash + "kein Eintrag"},
+             Case{"no entry", 6, false, noEntry, "COM6" + Dash + "Nummer nicht vergeben"},
              Case{"a link to nothing", 7, false, dangling,
                   "COM7 = /dev/ttyUSB3 (\xFC" "ber dosdevices/com5)" + Dash + "Ger\xE4t fehlt"},
              Case{"not a port", 8, false, file,
@@ -128,7 +129,7 @@ TEST(DetailsText, NamesTheAdapterAndTheReason)
                       "Kommunikationsanschluss (COM1)"},
          }) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(DetailsText(c.port, c.available, c.facts), c.line);
+        EXPECT_EQ(DetailsLine(c.port, c.available, c.facts), c.line);
     }
 }
 
@@ -183,16 +184,16 @@ TEST_F(Details, EachPortSaysWhyAfterASweep)
         "COM1 = " + free1.SlavePath() + Via(1) + pty,
         "COM2 = " + held.SlavePath() + Via(2) + Dash + "belegt von " + NameOf(holder.Pid()) + " (PID " +
             std::to_string(holder.Pid()) + ")" + pty,
-        "COM3" + Dash + "kein Eintrag",
+        "COM3" + Dash + "Nummer nicht vergeben",
         "COM4 = " + (prefix.Root() / "no-such-device").string() + Via(4) + Dash + "Ger\xE4t fehlt",
         "COM5 = " + (prefix.Root() / "a-file").string() + Via(5) + Dash + "kein serieller Anschluss",
         "COM6 = " + flagged.SlavePath() + Via(6) + Dash + "belegt (von einem anderen Programm)" + pty,
-        "COM7" + Dash + "kein Eintrag",
+        "COM7" + Dash + "Nummer nicht vergeben",
         "COM8 = " + free8.SlavePath() + Via(8) + pty,
     };
     for (BYTE port = 1; port <= 8; ++port) {
         SCOPED_TRACE(port);
-        EXPECT_EQ(PortDetails(port, available[port - 1]), expected[port - 1]);
+        EXPECT_EQ(DetailsLine(port, available[port - 1], GetPortFacts(port)), expected[port - 1]);
     }
     ClearExclusiveFlag(flagged.SlavePath());
 }
@@ -228,7 +229,7 @@ TEST_F(Details, AfterTheSweepNothingChangesWhatTheHintsSay)
                           Case{4, "COM4 = " + missing.string() + Via(4) + Dash + "Ger\xE4t fehlt"},
                           Case{7, "COM7 = " + missing.string() + Via(7) + Dash + "Ger\xE4t fehlt"}}) {
         SCOPED_TRACE(int(c.port));
-        EXPECT_EQ(PortDetails(c.port, available[c.port - 1]), c.line);
+        EXPECT_EQ(DetailsLine(c.port, available[c.port - 1], GetPortFacts(c.port)), c.line);
     }
 }
 
@@ -265,7 +266,7 @@ TEST_F(Details, APortThisUserMayNotOpenNamesTheGroupThatMay)
             int wrong = 0;
             for (BYTE port = 1; port <= ports; ++port) {
                 const bool available = PortAvailable(port) != FALSE;
-                const std::string line = PortDetails(port, available);
+                const std::string line = DetailsLine(port, available, GetPortFacts(port));
                 if (available || line != expected[port - 1]) {
                     std::fprintf(stderr, "COM%d: %s\n", port, line.c_str());
                     ++wrong;
@@ -281,6 +282,64 @@ TEST_F(Details, APortThisUserMayNotOpenNamesTheGroupThatMay)
     const std::string hidden = Dash + "kein Zugriff auf die COM-Namen des Wine-Verzeichnisses";
     const std::string unseen[2] = {"COM1" + hidden, "COM2" + hidden};
     EXPECT_EQ(asNobody(2, unseen), 0);
+}
+
+// A fresh install: the user is not in dialout. Sweep, plug the adapter in,
+// sweep: the first line of the button's hint names the new device and why
+// it is red.
+TEST_F(Details, AUserOutsideDialoutIsToldWhyTheNewAdapterIsRed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to sweep as another user";
+    const group *dialout = getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    std::filesystem::permissions(prefix.Root(), std::filesystem::perms(0755));
+    ASSERT_EQ(chown(prefix.DosDevices().c_str(), 65534, 65534), 0) << "the user links the adapter in";
+    prefix.Link(1, free1.SlavePath());
+    for (const PseudoTerminal *port : {&free1, &free8}) {
+        ASSERT_EQ(chown(port->SlavePath().c_str(), 0, dialout->gr_gid), 0);
+        ASSERT_EQ(chmod(port->SlavePath().c_str(), 0660), 0);
+    }
+    const std::string adapter = free8.SlavePath(), links = prefix.DosDevices() / "com2";
+    const std::string expected = "Neu angeschlossen, aber nicht verf\xFCgbar: COM2 = " + adapter + Via(2) + Dash +
+                                 "kein Zugriff: Ihr Benutzer ist nicht in der Gruppe \x84" "dialout\x93" + Dash + "Pseudo-Terminal";
+    const int status = RunInChild([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            return 2;
+        auto sweep = [] {
+            bool available[8];
+            for (BYTE port = 1; port <= 8; ++port)
+                available[port - 1] = PortAvailable(port) != FALSE;
+            NoteSweep(available);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        };
+        sweep();
+        std::filesystem::create_symlink(adapter, links);
+        sweep();
+        const std::string hint = SweepHint();
+        if (hint.substr(0, hint.find('\n')) == expected)
+            return 0;
+        std::fprintf(stderr, "the button says: %s\n", hint.c_str());
+        return 1;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// What the clipboard gets: the button's hint, then each field's state and line.
+TEST_F(Details, TheWholeDiagnosisAsText)
+{
+    prefix.Link(1, free1.SlavePath());
+    prefix.Link(9, free8.SlavePath());
+    bool available[8];
+    for (BYTE port = 1; port <= 8; ++port)
+        available[port - 1] = PortAvailable(port) != FALSE;
+    NoteSweep(available);
+    std::string expected = SweepHint();
+    ASSERT_NE(expected.find("COM9 = " + free8.SlavePath()), std::string::npos) << expected;
+    expected += "\nvorhanden: COM1 = " + free1.SlavePath() + Via(1) + Dash + "Pseudo-Terminal";
+    for (int port = 2; port <= 8; ++port)
+        expected += "\nnicht verf\xFCgbar: COM" + std::to_string(port) + Dash + "Nummer nicht vergeben";
+    EXPECT_EQ(DiagnosisText(), expected);
 }
 
 TEST_F(Details, AsANormalUserWithNoThreadToBeHadAFreePortIsGreenAndSaysWhatItCouldNotSee)
@@ -300,9 +359,11 @@ TEST_F(Details, AsANormalUserWithNoThreadToBeHadAFreePortIsGreenAndSaysWhatItCou
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
             setrlimit(RLIMIT_NPROC, &none) != 0)
             return 2;
-        const bool available = PortAvailable(1) != FALSE;
-        const std::string line = PortDetails(1, available);
-        if (!available || line != expected) {
+        bool available[8] = {};
+        available[0] = PortAvailable(1) != FALSE;
+        NoteSweep(available);
+        const std::string line = PortHint(1);
+        if (!available[0] || line != expected) {
             std::fprintf(stderr, "COM1: %s\n", line.c_str());
             return 1;
         }

@@ -119,7 +119,7 @@ TEST(OutsidePorts, ABadlyShownByIdNameGivesWayToTheDevice)
          "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0"},
         {"/dev/serial/by-id/usb-M\xC3\xBCller_Messtechnik-if00", "/dev/serial/by-id/usb-M\xFCller_Messtechnik-if00"},
         {"/dev/serial/by-id/usb-\xE6\x97\xA5\xE6\x9C\xAC-if00", ""},  // not in Windows-1252: would read "??"
-        {"/dev/serial/by-id/usb-a\nb-if00", ""},                        // a control character would read '?'
+        {"/dev/serial/by-id/usb-a\nb-if00", ""},                        // a control character would be dropped
         {"", ""},
     };
     for (const Case &c : cases) {

@@ -17,7 +17,7 @@ int main(int argc, char **argv)
 #ifdef PORTLOTSE_PROGRAM_SETTINGS
     ApplyProgramSettings();
 #endif
-    Application->WidgetSet();
+    WidgetSet();
     int result = RUN_ALL_TESTS();
     Application->Finalize();
     return result;

@@ -30,7 +30,7 @@ std::string ProgramPath() { return "/opt/Recorded/ModelTests"; }
 
 void ShowStartupError(const AnsiString &, const AnsiString &) {}
 
-TRecordingWidgetSet &Recording() { return static_cast<TRecordingWidgetSet &>(Application->WidgetSet()); }
+TRecordingWidgetSet &Recording() { return static_cast<TRecordingWidgetSet &>(WidgetSet()); }
 
 int TRecordingWidgetSet::Count(const std::string &What, const std::string &Control) const
 {

@@ -24,7 +24,7 @@ TBrokenForm *BrokenForm;
 
 int main()
 {
-    Application->WidgetSet();
+    WidgetSet();
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {

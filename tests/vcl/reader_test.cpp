@@ -43,6 +43,7 @@ TEST(Reader, DescriptionsThatDoNotFitTheirClassesAreRefused)
         {"an unknown font style", Head + "  Font.Style = [fsShiny]\n" + Body + "end", "line 2: Font.Style: expected fsBold, fsItalic, fsUnderline or fsStrikeOut, not fsShiny"},
         {"a picture of an unknown kind", Head + Body + "  object I: TImage\n    Picture.Data = {03544258}\n  end\nend", "line 8: Picture.Data: expected a picture (unknown picture kind 'TBX')"},
         {"a picture that is no JPEG", Head + Body + "  object I: TImage\n    Picture.Data = {0A544A504547496D61676503000000414243}\n  end\nend", "line 8: Picture.Data: expected a picture (JPEG error #"},
+        {"a status bar asked for one simple panel", Head + Body + "  object S: TStatusBar\n    SimplePanel = True\n  end\nend", "line 8: SimplePanel: expected one of False"},
         {"two components of one name", Head + Body + "  object Label1: TLabel\n  end\nend", "line 7: a second component named Label1"},
         {"controls inside a label", Head + "  object Label1: TLabel\n    object B: TButton\n    end\n  end\nend", "line 3: TLabel cannot hold controls"},
         {"a malformed description", Head + "  Left = \nend", "line 3: expected a value but found 'end'"},

@@ -21,9 +21,9 @@ read -r x y < <(xdotool search --name 'Portlotse [(]RS232 Diagnostik[)]' getwind
   awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}')
 # Without a window manager, keys go to the window under the pointer.
 xdotool mousemove $((x + 300)) $((y + 300)) key Return
-tops=(27 57 87 120 150 181 212 243)
+# Each field's point where the designer put it in the client area.
 points=()
-for top in "${tops[@]}"; do points+=("$((x + 560 + 48 + 96)),$((y + 48 + top + 9))"); done
+while read -r fx fy; do points+=("$((x + fx)),$((y + fy))"); done < <(awk '/^COM/ {print $2, $3}' "$(dirname "$0")/../support/result_fields.txt")
 expected=("#008000" "#008000" "#ff0000" "#ff0000" "#ff0000" "#ff0000" "#ff0000" "#ff0000")
 for attempt in $(seq 60); do
   sleep 0.5

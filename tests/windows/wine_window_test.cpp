@@ -459,12 +459,14 @@ TEST_F(Window, AfterASweepEachFieldTellsWhyUntilReset)
         const std::wstring hint = ShownHint(Win32Window(*PortFields[i]));
         const std::wstring com = L"COM" + std::to_wstring(i + 1) + L" = ";
         EXPECT_EQ(hint.substr(0, com.size()), com) << FromWide(hint).Bytes();
-        const bool free = i < 2;
-        EXPECT_EQ(hint.find(L"l\u00e4sst sich nicht \u00f6ffnen") != std::wstring::npos, !free)
+        const bool free = i < 2, file = i == 6;
+        EXPECT_EQ(hint.find(L"l\u00e4sst sich nicht \u00f6ffnen") != std::wstring::npos, !free && !file)
             << FromWide(hint).Bytes();
+        EXPECT_EQ(hint.find(L"kein serieller Anschluss") != std::wstring::npos, file) << FromWide(hint).Bytes();
         EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*PortFields[i])).description, hint);
     }
-    EXPECT_EQ(PortDetails(200, false), "COM200 \x96 kein Eintrag") << "a COM name Windows does not know";
+    EXPECT_EQ(DetailsLine(200, false, GetPortFacts(200)), "COM200 \x96 Nummer nicht vergeben")
+        << "a COM name Windows does not know";
     Click(Form1->btnReset);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(ShownHint(Win32Window(*PortFields[i])), L"") << "after Reset";
@@ -487,7 +489,9 @@ TEST_F(Window, TheButtonAndThePanelNameThePortsOutsideCom1ToCom8)
         SCOPED_TRACE(c->Name().Bytes());
         const std::wstring hint = ShownHint(Win32Window(*c));
         EXPECT_NE(hint.find(L"Au\u00dferhalb von COM1\u2013COM8: COM12"), std::wstring::npos) << FromWide(hint).Bytes();
-        EXPECT_NE(hint.find(L"Im Ger\u00e4te-Manager"), std::wstring::npos) << FromWide(hint).Bytes();
+        // Wine has no Device Manager: the advice is its Ports key's.
+        EXPECT_NE(hint.find(L"Programme unter Wine"), std::wstring::npos) << FromWide(hint).Bytes();
+        EXPECT_EQ(hint.find(L"Ger\u00e4te-Manager"), std::wstring::npos) << FromWide(hint).Bytes();
         EXPECT_EQ(hint.find(L"COM3"), std::wstring::npos) << "COM1..COM8 are no ports outside";
         EXPECT_EQ(AskScreenReaderQuestions(Win32Window(*c)).description, hint);
     }
@@ -521,21 +525,14 @@ TEST(WindowClass, OneThatWindowsRefusesIsAnErrorThatNamesIt)
 TEST_F(Window, EveryControlStandsWhereItWasDesigned)
 {
     ASSERT_EQ(Screen->PixelsPerInch(), 96);
-    for (const TDesignedPlace &place : DesignedPlaces) {
-        SCOPED_TRACE(place.name);
-        auto *c = static_cast<TControl *>(Form1->FindComponent(place.name));
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->Left(), place.left);
-        EXPECT_EQ(c->Top(), place.top);
-        if (place.width >= 0) {
-            EXPECT_EQ(c->Width(), place.width);
-        }
-        if (place.height >= 0) {
-            EXPECT_EQ(c->Height(), place.height);
-        }
+    EXPECT_EQ(MisplacedAnchors(*Form1), std::vector<std::string>{});
+    EXPECT_EQ(LayoutFaults(*Form1), std::vector<std::string>{});
+    for (int i = 0; i < Form1->ComponentCount(); ++i) {
+        auto *c = static_cast<TControl *>(Form1->Components(i));
         // Labels have no window of their own: their parent draws them.
         if (!dynamic_cast<TLabel *>(c)) {
-            EXPECT_EQ(PlaceOf(c), Rect(c->Left(), c->Top(), c->Width(), c->Height())) << "the window is not where the control is";
+            EXPECT_EQ(PlaceOf(c), Rect(c->Left(), c->Top(), c->Width(), c->Height()))
+                << c->Name().Bytes() << ": the window is not where the control is";
         }
     }
     RECT client;
@@ -758,7 +755,7 @@ TEST_F(Window, TheMenuEntryAndCtrlCCopyTheWholeDiagnosis)
     Click(Form1->Button1);
     std::wstring whole = ToWide(Form1->Button1->Hint());
     for (TEdit *field : PortFields)
-        whole += L"\n" + ToWide(field->Hint());
+        whole += (field->Text() == "vorhanden" ? L"\nvorhanden: " : L"\nnicht verf\u00fcgbar: ") + ToWide(field->Hint());
     std::wstring expected;
     for (wchar_t c : whole)
         expected += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
@@ -813,7 +810,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     // The program's own settings of the library: its menu entry's caption among them.
     ApplyProgramSettings();
-    Application->WidgetSet();
+    WidgetSet();
     const int result = RUN_ALL_TESTS();
     Application->Finalize();
     return result;

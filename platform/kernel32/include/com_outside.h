@@ -17,6 +17,7 @@ struct OutsideDevice {
     dev_t deviceNumber = 0;
     bool pseudoTerminal = false;
     std::string stableName;   // udev's /dev/serial/by-id link to it, if there is one
+    unsigned sameAs = 0;      // a number within COM1..COM8 that leads to the same device (0: none)
 };
 
 struct OutsideDevices {

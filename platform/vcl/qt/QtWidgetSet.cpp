@@ -207,7 +207,8 @@ TQtWidgetSet::TQtWidgetSet() : FProgramPath(ProgramPath())
         }
     }
     QApplication::setApplicationName(ToQString(Application->Title()));
-    QApplication::setDesktopFileName(VCL_DESKTOP_FILE_NAME);
+    if (QFile entry(":/app/desktop-file-name"); entry.open(QIODevice::ReadOnly))
+        QApplication::setDesktopFileName(QString::fromUtf8(entry.readAll()));
     if (QStyle *style = QStyleFactory::create("Windows"))
         QApplication::setStyle(style);
     // The window's colours are its description's: the system colours it names

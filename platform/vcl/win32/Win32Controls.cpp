@@ -5,6 +5,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "Win32Dib.h"
 #include "Win32Hints.h"
 #include "Win32Text.h"
 #include "Win32WidgetSet.h"
@@ -50,60 +51,8 @@ void PaintImage(HWND wnd, TImage &image)
     GetClientRect(wnd, &all);
     if (TWin32Handle *handle = Win32Handle(image))
         FillRect(dc, &all, handle->Brush());
-    if (const TBitmap *bitmap = image.BitmapToPaint()) {
-        // DIB rows: bottom-up is not needed with a negative height; each row
-        // padded to four bytes, colours in blue, green, red order.
-        const int bits = bitmap->BitsPerPixel;
-        const int stride = (bitmap->RowBytes() + 3) & ~3;
-        std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride) * bitmap->Height);
-        for (int y = 0; y < bitmap->Height; ++y) {
-            const std::uint8_t *from = bitmap->Pixels.data() + static_cast<std::size_t>(y) * bitmap->RowBytes();
-            std::uint8_t *to = rows.data() + static_cast<std::size_t>(y) * stride;
-            if (bits == 8) {
-                std::copy(from, from + bitmap->Width, to);
-            } else {
-                for (int x = 0; x < bitmap->Width; ++x) {
-                    to[3 * x] = from[3 * x + 2];
-                    to[3 * x + 1] = from[3 * x + 1];
-                    to[3 * x + 2] = from[3 * x];
-                }
-            }
-        }
-        struct {
-            BITMAPINFOHEADER header;
-            RGBQUAD colors[256];
-        } info{};
-        info.header.biSize = sizeof info.header;
-        info.header.biWidth = bitmap->Width;
-        info.header.biHeight = -bitmap->Height;
-        info.header.biPlanes = 1;
-        info.header.biBitCount = static_cast<WORD>(bits);
-        info.header.biCompression = BI_RGB;
-        HPALETTE palette = nullptr, oldPalette = nullptr;
-        if (bits == 8) {
-            info.header.biClrUsed = static_cast<DWORD>(bitmap->Palette.size());
-            std::vector<std::uint8_t> logical(sizeof(LOGPALETTE) + 256 * sizeof(PALETTEENTRY));
-            auto *entries = reinterpret_cast<LOGPALETTE *>(logical.data());
-            entries->palVersion = 0x300;
-            entries->palNumEntries = static_cast<WORD>(bitmap->Palette.size());
-            for (std::size_t i = 0; i < bitmap->Palette.size(); ++i) {
-                const TBitmap::TRGB c = bitmap->Palette[i];
-                info.colors[i] = RGBQUAD{c.Blue, c.Green, c.Red, 0};
-                entries->palPalEntry[i] = PALETTEENTRY{c.Red, c.Green, c.Blue, 0};
-            }
-            // On a screen of 256 colours the picture's own palette is realised.
-            palette = CreatePalette(entries);
-            oldPalette = SelectPalette(dc, palette, FALSE);
-            RealizePalette(dc);
-        }
-        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(bitmap->Width), static_cast<DWORD>(bitmap->Height), 0, 0, 0,
-                          static_cast<UINT>(bitmap->Height), rows.data(), reinterpret_cast<BITMAPINFO *>(&info),
-                          DIB_RGB_COLORS);
-        if (palette) {
-            SelectPalette(dc, oldPalette, FALSE);
-            DeleteObject(palette);
-        }
-    }
+    if (const TBitmap *bitmap = image.BitmapToPaint())
+        DrawDib(dc, ToDib(*bitmap));
     EndPaint(wnd, &paint);
 }
 

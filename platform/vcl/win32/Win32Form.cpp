@@ -8,6 +8,7 @@
 #include "Win32Text.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -191,75 +192,108 @@ void ScrollInView(HWND wnd, HWND control)
     MoveCanvas(wnd);
 }
 
+// The form's own messages, one handler each: what the message's answer is
+// when the form handled it, nothing to leave it to DefWindowProc.
+using TAnswer = std::optional<LRESULT>;
+
+TAnswer OnSize(HWND wnd, TForm &form, WPARAM wParam)
+{
+    // The main form minimised on its own (another program's ShowWindow): the
+    // application minimises instead, and takes it along.
+    if (wParam == SIZE_MINIMIZED && Application->MainForm() == &form) {
+        if (HWND owner = GetWindow(wnd, GW_OWNER); owner && !IsIconic(owner))
+            ShowWindow(owner, SW_MINIMIZE);
+    } else {
+        ArrangeForm(form);
+    }
+    return 0;
+}
+
+TAnswer OnScroll(HWND wnd, int bar, WPARAM wParam)
+{
+    ScrollTo(wnd, bar, LOWORD(wParam));
+    MoveCanvas(wnd);
+    return 0;
+}
+
+TAnswer OnMouseWheel(HWND wnd, TForm &form, WPARAM wParam)
+{
+    TurnWheel(wnd, *static_cast<TFormHandle *>(Win32Handle(form)), GET_WHEEL_DELTA_WPARAM(wParam));
+    return 0;
+}
+
+// The control that had the focus gets it back, not the form itself.
+TAnswer OnFocusBack(HWND wnd)
+{
+    return RestoreFocus(wnd) ? TAnswer(0) : std::nullopt;
+}
+
+TAnswer OnActivate(HWND wnd, WPARAM wParam)
+{
+    // Active again: another window closed, a message box went.
+    if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
+        return OnFocusBack(wnd);
+    return std::nullopt;
+}
+
+TAnswer OnSysCommand(HWND wnd, TForm &form, WPARAM wParam)
+{
+    // The main form minimises with the application: its window is the one
+    // in the taskbar, and takes the form along.
+    if ((wParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == &form) {
+        ShowWindow(GetWindow(wnd, GW_OWNER), SW_MINIMIZE);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+TAnswer OnDestroy(HWND wnd, TForm &form)
+{
+    if (Application->MainForm() == &form)
+        ShowWindow(GetWindow(wnd, GW_OWNER), SW_HIDE);
+    return std::nullopt;
+}
+
+TAnswer OnEraseBackground(HWND wnd, WPARAM wParam)
+{
+    return FillBackground(wnd, reinterpret_cast<HDC>(wParam)) ? TAnswer(1) : std::nullopt;
+}
+
+TAnswer OnClose(TForm &form)
+{
+    // The window goes with the form, when the application ends.
+    Application->Dispatch([&form] { form.WindowClosed(); });
+    return 0;
+}
+
+TAnswer FormMessage(HWND wnd, TForm &form, UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case WM_SIZE: return OnSize(wnd, form, wParam);
+    case WM_HSCROLL: return OnScroll(wnd, SB_HORZ, wParam);
+    case WM_VSCROLL: return OnScroll(wnd, SB_VERT, wParam);
+    case WM_MOUSEWHEEL: return OnMouseWheel(wnd, form, wParam);
+    case WM_ACTIVATE: return OnActivate(wnd, wParam);
+    case WM_SETFOCUS: return OnFocusBack(wnd);
+    case WM_SYSCOMMAND: return OnSysCommand(wnd, form, wParam);
+    case WM_DESTROY: return OnDestroy(wnd, form);
+    case WM_ERASEBKGND: return OnEraseBackground(wnd, wParam);
+    case WM_CLOSE: return OnClose(form);
+    default: return std::nullopt;
+    }
+}
+
 LRESULT CALLBACK FormProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    LRESULT result = 0;
-    bool handled = false;
+    TAnswer answer;
     Guarded([&] {
-        if (ContainerMessage(wnd, message, wParam, lParam, result)) {
-            handled = true;
-            return;
-        }
-        TForm *form = FormOf(wnd);
-        if (!form)
-            return;
-        switch (message) {
-        case WM_SIZE:
-            // The main form minimised on its own (another program's
-            // ShowWindow): the application minimises instead, and takes it along.
-            if (wParam == SIZE_MINIMIZED && Application->MainForm() == form) {
-                if (HWND owner = GetWindow(wnd, GW_OWNER); owner && !IsIconic(owner))
-                    ShowWindow(owner, SW_MINIMIZE);
-            } else {
-                ArrangeForm(*form);
-            }
-            handled = true;
-            break;
-        case WM_HSCROLL:
-        case WM_VSCROLL:
-            ScrollTo(wnd, message == WM_HSCROLL ? SB_HORZ : SB_VERT, LOWORD(wParam));
-            MoveCanvas(wnd);
-            handled = true;
-            break;
-        case WM_MOUSEWHEEL:
-            TurnWheel(wnd, *static_cast<TFormHandle *>(Win32Handle(*form)), GET_WHEEL_DELTA_WPARAM(wParam));
-            handled = true;
-            break;
-        case WM_ACTIVATE:
-            // Active again (another window closed, a message box went): the
-            // control that had the focus gets it back, not the form itself.
-            if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
-                handled = RestoreFocus(wnd);
-            break;
-        case WM_SETFOCUS:
-            handled = RestoreFocus(wnd);
-            break;
-        case WM_SYSCOMMAND:
-            // The main form minimises with the application: its window is the
-            // one in the taskbar, and takes the form along.
-            if ((wParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == form) {
-                ShowWindow(GetWindow(wnd, GW_OWNER), SW_MINIMIZE);
-                handled = true;
-            }
-            break;
-        case WM_DESTROY:
-            if (Application->MainForm() == form)
-                ShowWindow(GetWindow(wnd, GW_OWNER), SW_HIDE);
-            break;
-        case WM_ERASEBKGND:
-            result = 1;
-            handled = FillBackground(wnd, reinterpret_cast<HDC>(wParam));
-            break;
-        case WM_CLOSE:
-            // The window goes with the form, when the application ends.
-            Application->Dispatch([form] { form->WindowClosed(); });
-            handled = true;
-            break;
-        default:
-            break;
-        }
+        LRESULT result = 0;
+        if (ContainerMessage(wnd, message, wParam, lParam, result))
+            answer = result;
+        else if (TForm *form = FormOf(wnd))
+            answer = FormMessage(wnd, *form, message, wParam);
     });
-    return handled ? result : DefWindowProcW(wnd, message, wParam, lParam);
+    return answer ? *answer : DefWindowProcW(wnd, message, wParam, lParam);
 }
 
 LRESULT CALLBACK CanvasProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
