@@ -226,10 +226,10 @@ std::vector<std::optional<Unanswered>> Lookups::Hand(std::vector<Job> jobs) cons
     std::vector<Watch> watches(calls.size());
     const auto open = [](const std::shared_ptr<Call> &call) { return call && !call->done && !call->abandoned; };
     const auto anyOpen = [&] { return std::any_of(calls.begin(), calls.end(), open); };
-    const auto answered = [&] {
+    const auto doneCount = [&] {
         return std::count_if(calls.begin(), calls.end(), [](const auto &call) { return call && call->done; });
     };
-    auto answeredSoFar = answered();
+    auto answeredSoFar = doneCount();
     auto last = Clock::now();
     while (anyOpen()) {
         state->answered.wait_for(lock, Step);
@@ -242,7 +242,7 @@ std::vector<std::optional<Unanswered>> Lookups::Hand(std::vector<Job> jobs) cons
             withdraw(Unanswered::NoThread);
             continue;
         }
-        const auto answeredNow = answered();
+        const auto answeredNow = doneCount();
         bool anyAlive = answeredNow != answeredSoFar;
         answeredSoFar = answeredNow;
         std::vector<std::size_t> watched;
