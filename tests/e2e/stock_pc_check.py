@@ -301,7 +301,7 @@ def follow_advice(row, app, button, label):
     """Runs the commands the button gives, as printed, then starts Wine again;
     sweeps, and checks that the adapter is green at the promised COM2."""
     lines = (button.description or "").split("\n")
-    command = f'WINEPREFIX={row.prefix} wine reg add "HKLM\\Software\\Wine\\Ports" /v COM2 /d {BY_ID}'
+    command = f'WINEPREFIX={row.prefix} wine reg add "HKLM\\Software\\Wine\\Ports" /v COM2 /d {BY_ID} /f'
     restart = ("Danach Wine beenden, damit es die Nummern beim n\u00e4chsten Start neu vergibt: "
                f"WINEPREFIX={row.prefix} wineserver -k")
     if command not in lines or restart not in lines:
