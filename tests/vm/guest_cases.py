@@ -190,6 +190,18 @@ class Program:
                 found[n.name] = (text.getText(0, text.characterCount), n.description or "")
         return [found.get(f"COM {i}", ("", "")) for i in range(1, 9)]
 
+    def settled(self):
+        """The fields once every one is filled, else None. The sweep holds
+        the program's only thread, so a question on the bus may go
+        unanswered until it ends (slow under emulation and strace)."""
+        try:
+            shown = self.fields()
+        except Exception as error:
+            if "atspi_error" not in str(error):
+                raise
+            return None
+        return shown if all(text and hint for text, hint in shown) else None
+
     def press_enter(self):
         self.button.queryComponent().grabFocus()
         subprocess.run(["xdotool", "key", "Return"], check=True)
@@ -201,8 +213,7 @@ class Program:
         wait_for(lambda: all(text == "" for text, _ in self.fields()), 30)
         started = time.time()
         self.press_enter()
-        shown = wait_for(lambda: (lambda f: f if all(text and hint for text, hint in f) else None)(self.fields()),
-                         seconds, 0.02)
+        shown = wait_for(self.settled, seconds, 0.02)
         took = time.time() - started
         if shown is None:
             raise RuntimeError(f"the sweep did not end within {seconds} s: {self.fields()}")
