@@ -378,12 +378,23 @@ def case_d(host, numbers):
 
 
 def case_e(host):
-    """(e) Wine's own prefix with the adapter in, its advice followed literally."""
+    """(e) A prefix with the adapter in, its advice followed literally. COM1..COM8
+    are pinned to ttyS0..ttyS7 before Wine's first start, as Wine would number
+    them here; the rest is Wine's own count, which numbers every node again
+    from COM9 on: ttyS0..ttyS31 are COM9..COM40, the adapter COM41."""
     if not os.path.exists(ADAPTER):
         host.plug()
     prefix = os.path.join(WORK, "wine")
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+
+    def pin():
+        os.makedirs(prefix)
+        with open(os.path.join(prefix, "system.reg"), "w") as f:
+            f.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+                    "[Software\\\\Wine\\\\Ports] 1700000000\n")
+            for n in range(1, 9):
+                f.write(f'"COM{n}"="/dev/ttyS{n - 1}"\n')
 
     def wine_start(first):
         """Wine's server, then its services, which make the dosdevices links."""
@@ -393,11 +404,15 @@ def case_e(host):
             subprocess.run([WINE64] + step, env=env, timeout=400, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    with Case("e: Wine's prefix, the advice followed, the adapter green at the promised number") as case:
+    with Case("e: a pinned prefix, the advice followed, the adapter green at the promised number") as case:
         started = time.time()
+        pin()
         wine_start(first=True)
-        linked = os.path.realpath(prefix + "/dosdevices/com33") if os.path.islink(prefix + "/dosdevices/com33") else ""
-        print(f"Wine made its prefix in {time.time() - started:.0f} s; com33 -> {linked}", flush=True)
+        links = {n: os.readlink(f"{prefix}/dosdevices/com{n}") if os.path.islink(f"{prefix}/dosdevices/com{n}") else ""
+                 for n in range(1, 42)}
+        print(f"Wine made its prefix in {time.time() - started:.0f} s; its links {links}", flush=True)
+        pinned = {n: links[n] for n in range(1, 9)}
+        case.check(pinned == {n: f"/dev/ttyS{n - 1}" for n in range(1, 9)}, f"Wine did not keep COM1..COM8 pinned: {pinned}")
         program = Program(prefix=prefix)
         try:
             shown, _ = program.sweep()
