@@ -71,13 +71,15 @@ std::string PortName(const TOutsidePort &Port)
 }
 
 // What the user can do about one port under Wine: the Ports key's command.
+// /f overwrites a value the key has already, such as a pin to an empty UART;
+// without it reg asks, and reads no answer from a pasted command's end.
 std::string WineAdvice(const TOutsidePorts &Ports, const TOutsidePort &Port, unsigned Suggested)
 {
     if (Suggested == 0)
         return Unseen + " Keine der Nummern COM1\x96" "COM8 ist frei.";
     const std::string Device = Port.StableName.empty() ? Port.Facts.Device : Port.StableName;
     return Unseen + " So erh\xE4lt er die Nummer " + Com(Suggested) + ":\n" + WineCommand(Ports) +
-           "wine reg add \"HKLM\\Software\\Wine\\Ports\" /v " + Com(Suggested) + " /d " + ShellWord(Device);
+           "wine reg add \"HKLM\\Software\\Wine\\Ports\" /v " + Com(Suggested) + " /d " + ShellWord(Device) + " /f";
 }
 
 std::string PortText(const TOutsidePorts &Ports, const TOutsidePort &Port, unsigned Suggested)

@@ -33,46 +33,20 @@ std::optional<gid_t> MissingGroup(const ClaimNote &note)
     return note.group;
 }
 
-ComOutcome OutcomeOf(ComSource source, const ClaimNote &note)
+// The claim's reason, but for what only the name tells: a dosdevices entry
+// that is not there at all is no entry (one whose link leads nowhere names a
+// device that is missing), and one refused before it could be seen lies in a
+// folder of COM names that may not be searched, whatever it holds.
+TPortOutcome OutcomeOf(ComSource source, const ClaimNote &note)
 {
     // Why the dosdevices entry itself could not be seen: 0 when it could,
     // or when the name came from our own numbering.
     const int nameError = source == ComSource::DosDevices ? note.nameError : 0;
-    switch (note.reason) {
-    case ClaimReason::Claimed:
-        return ComOutcome::Opened;
-    case ClaimReason::Missing:
-        // A dosdevices entry that is not there at all is no entry; one whose
-        // link leads nowhere names a device that is missing.
-        if (nameError != 0)
-            return ComOutcome::NoEntry;
-        return ComOutcome::Missing;
-    case ClaimReason::NotSerialTerminal:
-        return ComOutcome::NotAPort;
-    case ClaimReason::Console:
-        return ComOutcome::Console;
-    case ClaimReason::NoHardware:
-        return ComOutcome::NoHardware;
-    case ClaimReason::InUse:
-        return ComOutcome::InUse;
-    case ClaimReason::NotPermitted:
-        // Refused before the name itself could be seen: the folder of COM
-        // names may not be searched, whatever it holds.
-        if (nameError == EACCES || nameError == EPERM)
-            return ComOutcome::NoPrefix;
-        return ComOutcome::NoAccess;
-    case ClaimReason::LookFailed:
-        return ComOutcome::LookFailed;
-    case ClaimReason::LookIncomplete:
-        return ComOutcome::LookIncomplete;
-    case ClaimReason::NoResources:
-        return ComOutcome::NoResources;
-    case ClaimReason::NoAnswer:
-        return ComOutcome::NoAnswer;
-    case ClaimReason::OpenFailed:
-        break;
-    }
-    return ComOutcome::Failed;
+    if (note.reason == poMissing && nameError != 0)
+        return poNoEntry;
+    if (note.reason == poNoAccess && (nameError == EACCES || nameError == EPERM))
+        return poNoPrefix;
+    return note.reason;
 }
 
 }  // namespace
@@ -82,21 +56,21 @@ ComAttemptOutcome OutcomeOf(const ComTarget &target, const ClaimNote *note)
     ComAttemptOutcome outcome;
     switch (target.source) {
     case ComSource::Unsearchable:
-        outcome.outcome = ComOutcome::NoPrefix;
+        outcome.outcome = poNoPrefix;
         return outcome;
     case ComSource::NoAnswer:
-        outcome.outcome = ComOutcome::NoAnswer;
+        outcome.outcome = poNoAnswer;
         return outcome;
     case ComSource::DosDevices:
     case ComSource::Numbering:
         break;
     }
     if (!target.path || !note) {
-        outcome.outcome = ComOutcome::NoEntry;
+        outcome.outcome = poNoEntry;
         return outcome;
     }
     outcome.outcome = OutcomeOf(target.source, *note);
-    if (outcome.outcome == ComOutcome::NoEntry || outcome.outcome == ComOutcome::NoPrefix)
+    if (outcome.outcome == poNoEntry || outcome.outcome == poNoPrefix)
         return outcome;
     if (target.source == ComSource::DosDevices)
         outcome.via = "dosdevices/" + target.path->filename().string();
@@ -112,7 +86,7 @@ ComAttemptOutcome OutcomeOf(const ComTarget &target, const ClaimNote *note)
     for (std::size_t i = 0; i < note->holders.size(); ++i)
         outcome.holders.push_back({note->holders[i], i < note->holderNames.size() ? note->holderNames[i] : ""});
     outcome.othersUnseen = note->othersUnseen;
-    if (outcome.outcome == ComOutcome::NoAccess)
+    if (outcome.outcome == poNoAccess)
         outcome.missingGroup = MissingGroup(*note);
     return outcome;
 }

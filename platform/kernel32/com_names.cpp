@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace kernel32 {
@@ -70,12 +71,31 @@ std::optional<unsigned> PortsValueNumber(std::string_view name)
     return static_cast<unsigned>(number);
 }
 
-// The value names of the [Software\\Wine\\Ports] section of a Wine
-// registry file: "COM5"="/dev/ttyUSB0" gives 5. Only string values count,
-// as only those make a port.
-std::set<unsigned> PortsSection(std::istream &in)
+// A string value of a Wine registry file as it stands between its quotes,
+// with the file's escapes undone; nullopt for an escape a device path does
+// not need (the value is then taken as unknown).
+std::optional<std::string> RegistryString(std::string_view text)
 {
-    std::set<unsigned> numbers;
+    std::string value;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
+            return i + 1 == text.size() || text[i + 1] == '\r' ? std::optional(value) : std::nullopt;
+        if (text[i] == '\\') {
+            if (++i == text.size() || (text[i] != '\\' && text[i] != '"'))
+                return std::nullopt;
+        }
+        value += text[i];
+    }
+    return std::nullopt;
+}
+
+// The string values of the [Software\\Wine\\Ports] section of a Wine
+// registry file: "COM5"="/dev/ttyUSB0" gives 5 and its device. Only string
+// values count, as only those make a port; a device that cannot be read
+// back is kept empty.
+std::map<unsigned, std::string> PortsSection(std::istream &in)
+{
+    std::map<unsigned, std::string> ports;
     // Key names are not case-sensitive; SameLetters compares with capitals.
     const std::string section = "[SOFTWARE\\\\WINE\\\\PORTS]";
     bool inside = false;
@@ -91,9 +111,9 @@ std::set<unsigned> PortsSection(std::istream &in)
         if (end == std::string::npos || line.compare(end + 1, 2, "=\"") != 0)
             continue;
         if (auto number = PortsValueNumber(std::string_view(line).substr(1, end - 1)))
-            numbers.insert(*number);
+            ports[*number] = RegistryString(std::string_view(line).substr(end + 3)).value_or("");
     }
-    return numbers;
+    return ports;
 }
 
 // The sysfs folder of a character node's tty, where sysfs has one.
@@ -148,12 +168,20 @@ std::vector<std::filesystem::path> WineOrder(const std::filesystem::path &device
     return order;
 }
 
-std::set<unsigned> RegistryPortNumbers(const std::filesystem::path &prefix)
+std::map<unsigned, std::string> RegistryPorts(const std::filesystem::path &prefix)
 {
     if (prefix.empty())
         return {};
     std::ifstream in(prefix / "system.reg");
     return PortsSection(in);
+}
+
+std::set<unsigned> RegistryPortNumbers(const std::filesystem::path &prefix)
+{
+    std::set<unsigned> numbers;
+    for (const auto &[number, device] : RegistryPorts(prefix))
+        numbers.insert(number);
+    return numbers;
 }
 
 std::vector<unsigned> NextStartNumbers(const std::set<unsigned> &taken,

@@ -4,8 +4,10 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +52,10 @@ std::vector<std::filesystem::path> WineOrder(const std::filesystem::path &device
 // ([Software\\Wine\\Ports] in system.reg); Wine numbers the devices it
 // finds around them. None when the file cannot be read.
 std::set<unsigned> RegistryPortNumbers(const std::filesystem::path &prefix);
+
+// The same numbers with the device each value names, as written in the
+// key; empty where the file's text of it cannot be read back.
+std::map<unsigned, std::string> RegistryPorts(const std::filesystem::path &prefix);
 
 // The number each node of WineOrder(devices) gets at Wine's next start:
 // the numbers `taken` (RegistryPortNumbers) are skipped, the nodes take the

@@ -127,10 +127,17 @@ void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView 
         found.devices.push_back(std::move(port));
     }
     // A number the Ports key names is kept for its device, even while that
-    // adapter is unplugged and its link leads nowhere.
-    for (unsigned number = 1; number <= LastSwept; ++number)
-        if (!reserved.count(number) && !look.IsPort(look.DosDevice(number)))
+    // adapter is unplugged and its link leads nowhere; not for a UART
+    // without hardware, as a prefix that pins COM1..COM8 to the ttyS nodes
+    // names them: the key's value for it is free to be written over.
+    const std::map<unsigned, std::string> kept = RegistryPorts(prefix);
+    for (unsigned number = 1; number <= LastSwept; ++number) {
+        const auto entry = kept.find(number);
+        if (entry != kept.end() && !KnownWithoutHardware(entry->second, view.charDevices))
+            continue;
+        if (!look.IsPort(look.DosDevice(number)))
             found.freeNumbers.push_back(number);
+    }
 }
 
 // Our own numbering beyond COM8; the numbers free in Wine's count, which

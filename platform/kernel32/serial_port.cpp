@@ -106,7 +106,7 @@ std::string ProgramName(pid_t pid)
     return name;
 }
 
-ClaimReason OpenFailure(int error)
+TPortOutcome OpenFailure(int error)
 {
     switch (error) {
     case ENOENT:
@@ -115,19 +115,19 @@ ClaimReason OpenFailure(int error)
     case ENAMETOOLONG:
     case ENXIO:
     case ENODEV:
-        return ClaimReason::Missing;
+        return poMissing;
     case EACCES:
     case EPERM:
     case EROFS:
-        return ClaimReason::NotPermitted;
+        return poNoAccess;
     case EBUSY:
-        return ClaimReason::InUse;
+        return poInUse;
     case EMFILE:
     case ENFILE:
     case ENOMEM:
-        return ClaimReason::NoResources;
+        return poNoResources;
     default:
-        return ClaimReason::OpenFailed;
+        return poFailed;
     }
 }
 
@@ -170,9 +170,9 @@ Answer<DriverList> TtyDriversWithin(const Lookups &lookups, const std::filesyste
 // Out of descriptors, memory or threads: nothing was to be had to look with.
 bool OutOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM || error == EAGAIN; }
 
-ClaimReason WhyUnanswered(Unanswered why)
+TPortOutcome WhyUnanswered(Unanswered why)
 {
-    return why == Unanswered::NoThread ? ClaimReason::NoResources : ClaimReason::NoAnswer;
+    return why == Unanswered::NoThread ? poNoResources : poNoAnswer;
 }
 
 }  // namespace
@@ -215,7 +215,7 @@ public:
 
     // 1. The one lookup by name: every later step works on this very file,
     // so a link swapped meanwhile changes nothing.
-    std::optional<ClaimReason> LookUpOnce()
+    std::optional<TPortOutcome> LookUpOnce()
     {
         OpenAnswer found;
         if (std::optional<Answer<LinkLook>> looked = ports_.links_.Take(path_)) {
@@ -244,7 +244,7 @@ public:
         note_.file = name_;
         struct statx st {};
         if (!Judge(target_.Get(), st))
-            return ClaimReason::OpenFailed;
+            return poFailed;
         isCharDevice_ = S_ISCHR(st.stx_mode);
         note_.device = isCharDevice_ ? DeviceOf(st) : 0;
         note_.instance = makedev(st.stx_dev_major, st.stx_dev_minor);
@@ -255,27 +255,27 @@ public:
     }
 
     // 1. Opening some devices has effects of its own: judge before opening.
-    std::optional<ClaimReason> JudgeTheFile()
+    std::optional<TPortOutcome> JudgeTheFile()
     {
         if (!isCharDevice_)
-            return ClaimReason::NotSerialTerminal;
+            return poNotAPort;
         const auto list = TtyDriversWithin(ports_.lookups_, ports_.view_.ttyDrivers);
         if (!list)
             return WhyUnanswered(list.Why());
         // Unread, the list tells nothing: no device is judged by it.
         if (list->error != 0)
-            return OutOfResources(list->error) ? ClaimReason::NoResources : ClaimReason::LookIncomplete;
+            return OutOfResources(list->error) ? poNoResources : poLookIncomplete;
         const std::vector<TtyDriver> &drivers = list->drivers;
         if (DriverType(note_.device, drivers) == "system:console")
-            return ClaimReason::Console;
+            return poConsole;
         if (!IsSerialTerminal(note_.device, drivers))
-            return ClaimReason::NotSerialTerminal;
+            return poNotAPort;
         note_.pseudoTerminal = DriverType(note_.device, drivers) == "pty:slave";
         return std::nullopt;
     }
 
     // 1. A serial-core UART whose type in sysfs is 0 has no hardware.
-    std::optional<ClaimReason> HasHardwareInSysfs()
+    std::optional<TPortOutcome> HasHardwareInSysfs()
     {
         const std::filesystem::path tty = TtyFolderOf(note_.device, ports_.view_.charDevices);
         const auto uart = ports_.lookups_.Ask<UartInSysfs>((tty / "type").string(), {(tty / "type").string()},
@@ -283,17 +283,17 @@ public:
         if (!uart)
             return WhyUnanswered(uart.Why());
         uart_ = *uart;
-        return WithoutHardware(uart_) ? std::optional(ClaimReason::NoHardware) : std::nullopt;
+        return WithoutHardware(uart_) ? std::optional(poNoHardware) : std::nullopt;
     }
 
     // 2. Look before opening: our open would raise the modem lines of a port in use.
-    std::optional<ClaimReason> NobodyHoldsIt()
+    std::optional<TPortOutcome> NobodyHoldsIt()
     {
         return HoldersIn(ports_.holders_.BeforeOpen(getpid(), name_, note_.device));
     }
 
     // 3. No wait for carrier, never the controlling terminal, never inherited.
-    std::optional<ClaimReason> Open()
+    std::optional<TPortOutcome> Open()
     {
         const int fd = open(selfLink_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -303,49 +303,49 @@ public:
     }
 
     // 4. Read-only checks on what was opened.
-    std::optional<ClaimReason> IsTheSameTerminal()
+    std::optional<TPortOutcome> IsTheSameTerminal()
     {
         if (!IsSameTerminal(port_->Descriptor(), note_.device))
-            return ClaimReason::NotSerialTerminal;
+            return poNotAPort;
         return std::nullopt;
     }
 
     // The kernel's own word on the open UART, asked only of a serial-core
     // UART: USB serial drivers report type 0 for every adapter.
-    std::optional<ClaimReason> HasHardwareBehind()
+    std::optional<TPortOutcome> HasHardwareBehind()
     {
         if (AsksTheKernelsType(uart_) && WithoutHardware(uart_, KernelsUartType(port_->Descriptor())))
-            return ClaimReason::NoHardware;
+            return poNoHardware;
         return std::nullopt;
     }
 
     // 5. The lock that serial libraries take for exclusive access.
-    std::optional<ClaimReason> TakeTheLock()
+    std::optional<TPortOutcome> TakeTheLock()
     {
         if (flock(port_->Descriptor(), LOCK_EX | LOCK_NB) != 0)
-            return errno == EWOULDBLOCK ? ClaimReason::InUse : ClaimReason::OpenFailed;
+            return errno == EWOULDBLOCK ? poInUse : poFailed;
         return std::nullopt;
     }
 
     // 6. A flag someone else set is theirs, even when the scan cannot see
     // them (another PID namespace): never taken over, never cleared.
-    std::optional<ClaimReason> NoFlagOfOthers()
+    std::optional<TPortOutcome> NoFlagOfOthers()
     {
         if (ExclusiveFlagSet(port_->Descriptor()))
-            return ClaimReason::InUse;
+            return poInUse;
         return std::nullopt;
     }
 
     // 7. Our own flag, then a fresh look: whoever opened since the first
     // look is seen now.
-    std::optional<ClaimReason> SetTheFlag()
+    std::optional<TPortOutcome> SetTheFlag()
     {
         if (!port_->SetExclusiveFlag())
-            return ClaimReason::OpenFailed;
+            return poFailed;
         return std::nullopt;
     }
 
-    std::optional<ClaimReason> NobodyCameInMeanwhile()
+    std::optional<TPortOutcome> NobodyCameInMeanwhile()
     {
         return HoldersIn(ports_.holders_.Fresh(getpid(), name_, note_.device));
     }
@@ -354,7 +354,7 @@ public:
     std::optional<ExclusivePort> Port() { return std::move(port_); }
 
 private:
-    std::optional<ClaimReason> HoldersIn(const HolderIndex &index)
+    std::optional<TPortOutcome> HoldersIn(const HolderIndex &index)
     {
         note_.holders = index.Holders(note_.device, note_.pseudoTerminal ? note_.instance : 0);
         note_.holderNames.clear();
@@ -362,9 +362,9 @@ private:
         for (pid_t holder : note_.holders)
             note_.holderNames.push_back(ProgramName(holder));
         if (!index.Complete())
-            return ClaimReason::LookFailed;
+            return poLookFailed;
         if (!note_.holders.empty())
-            return ClaimReason::InUse;
+            return poInUse;
         return std::nullopt;
     }
 
@@ -402,20 +402,20 @@ std::optional<ExclusivePort> SerialPorts::Claim(const std::filesystem::path &pat
     note = ClaimNote{};
     try {
         Steps steps(*this, path, note);
-        using Step = std::optional<ClaimReason> (Steps::*)();
+        using Step = std::optional<TPortOutcome> (Steps::*)();
         for (Step step : {&Steps::LookUpOnce, &Steps::JudgeTheFile, &Steps::HasHardwareInSysfs,
                           &Steps::NobodyHoldsIt, &Steps::Open, &Steps::IsTheSameTerminal,
                           &Steps::HasHardwareBehind, &Steps::TakeTheLock, &Steps::NoFlagOfOthers,
                           &Steps::SetTheFlag, &Steps::NobodyCameInMeanwhile}) {
-            if (const std::optional<ClaimReason> refused = (steps.*step)()) {
+            if (const std::optional<TPortOutcome> refused = (steps.*step)()) {
                 note.reason = *refused;
                 return std::nullopt;
             }
         }
-        note.reason = ClaimReason::Claimed;
+        note.reason = poOpened;
         return steps.Port();
     } catch (...) {
-        note.reason = ClaimReason::LookFailed;
+        note.reason = poLookFailed;
         throw;
     }
 }

@@ -7,6 +7,7 @@
 #include "crash_release.h"
 #include "lookups.h"
 #include "port_holders.h"
+#include "PortOutcome.h"
 #include "prefix_links.h"
 
 #include <sys/types.h>
@@ -48,24 +49,10 @@ struct MachineView {
     std::filesystem::path charDevices = CharDevicesInSysfs;
 };
 
-// Why a claim gave what it gave: one reason each.
-enum class ClaimReason {
-    Claimed,            // held by this process now
-    Missing,            // nothing there: no such file, a dangling or looping link
-    NotSerialTerminal,  // a file, FIFO, folder, or a device no serial or pty:slave driver owns
-    Console,            // /dev/console: the system's console, whatever it stands for, is never opened
-    NoHardware,         // a UART that the kernel reports with nothing behind it
-    InUse,              // someone else has it: seen by the scan, or by their lock or exclusive flag
-    NotPermitted,       // this user may not open it
-    LookFailed,         // the scan could not see every process, so nobody can call it free
-    LookIncomplete,     // the list of terminal drivers could not be read, so nothing can be judged
-    NoResources,        // no descriptor, memory or thread was to be had for the look
-    OpenFailed,         // the device refused the open or the claim for another reason
-    NoAnswer,           // a lookup by name did not answer in time (a stalled file system)
-};
-
 struct ClaimNote {
-    ClaimReason reason = ClaimReason::Missing;
+    // Why the claim gave what it gave: poOpened when held by this process
+    // now. Left to the attempt: whether the name itself was there at all.
+    TPortOutcome reason = poMissing;
     dev_t device = 0;           // 0 when the path led to no file
     dev_t instance = 0;         // the file system the file lies on (a pseudo-terminal's devpts)
     bool pseudoTerminal = false;

@@ -47,7 +47,6 @@ void ReadOrigin(dev_t Device, bool PseudoTerminal, TPortFacts &Facts, const std:
 
 namespace {
 
-using kernel32::ComOutcome;
 using portfacts::Ansi;
 
 std::string GroupName(gid_t Group)
@@ -59,41 +58,6 @@ std::string GroupName(gid_t Group)
     return Ansi(Found->gr_name);
 }
 
-TPortOutcome OutcomeOf(ComOutcome Outcome)
-{
-    switch (Outcome) {
-    case ComOutcome::Opened:
-        return poOpened;
-    case ComOutcome::NoEntry:
-        return poNoEntry;
-    case ComOutcome::NoPrefix:
-        return poNoPrefix;
-    case ComOutcome::Missing:
-        return poMissing;
-    case ComOutcome::NotAPort:
-        return poNotAPort;
-    case ComOutcome::Console:
-        return poConsole;
-    case ComOutcome::NoHardware:
-        return poNoHardware;
-    case ComOutcome::InUse:
-        return poInUse;
-    case ComOutcome::NoAccess:
-        return poNoAccess;
-    case ComOutcome::LookFailed:
-        return poLookFailed;
-    case ComOutcome::LookIncomplete:
-        return poLookIncomplete;
-    case ComOutcome::NoResources:
-        return poNoResources;
-    case ComOutcome::NoAnswer:
-        return poNoAnswer;
-    case ComOutcome::Failed:
-        break;
-    }
-    return poFailed;
-}
-
 }  // namespace
 
 TPortFacts GetPortFacts(unsigned Number)
@@ -102,7 +66,7 @@ TPortFacts GetPortFacts(unsigned Number)
     const std::optional<kernel32::ComAttemptOutcome> Attempt = kernel32::LastComAttempt(Number);
     if (!Attempt)
         return Facts;
-    Facts.Outcome = OutcomeOf(Attempt->outcome);
+    Facts.Outcome = Attempt->outcome;
     Facts.Device = Ansi(Attempt->device);
     Facts.Via = Ansi(Attempt->via);
     for (const kernel32::ComHolder &Holder : Attempt->holders)

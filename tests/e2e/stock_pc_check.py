@@ -15,10 +15,12 @@ opens are traced, and none of ttyS1..ttyS31 is ever opened.
   it was plugged in: the advice the button gives is run as printed (its
   `wine reg add` and `wineserver -k` lines), Wine is started again so that
   it makes its links anew, and the next sweep shows the adapter green at the
-  number promised and gives no further advice. These prefixes are Wine's own,
-  not pinned: Wine's own numbering is what the procedure is about, and it
-  runs in the namespace too, where /dev holds only this test's links to
-  pseudo-terminals, so it maps nothing of the machine.
+  number promised and gives no further advice. Each prefix pins COM1..COM8
+  to ttyS0..ttyS7 in its registry before Wine first starts in it, the
+  devices Wine would give them anyway; the rest is Wine's own numbering,
+  which counts every node again, the pinned ones too, from COM9 on (ttyS0 is
+  COM9 as well, the adapter COM41). Wine runs in the namespace too, where
+  /dev holds only this test's links to pseudo-terminals.
 
 stock_pc_check.py WORK PORTLOTSE (run by atspi_test.sh, as root)."""
 import os
@@ -36,6 +38,8 @@ from gi.repository import GLib
 AVAILABLE, MISSING = "vorhanden", " nicht verf\u00fcgbar"
 USB = "pci0000:00/0000:00:14.0/usb1/1-2"
 ARDUINO = "pci0000:00/0000:00:14.0/usb1/1-3"
+# Wine's own count in a pinned prefix: ttyS0..ttyS31 take COM9..COM40.
+WINE_ADAPTER = 41
 ADAPTER_LINE = "/dev/ttyUSB0 \u2013 FT232R USB UART, FTDI, Seriennummer A12345"
 ARDUINO_LINE = "/dev/ttyACM0 \u2013 Arduino Uno, Arduino LLC"
 
@@ -99,6 +103,17 @@ class Machine:
         os.remove(os.path.join(self.sys, "dev/char", f"{os.major(rdev)}:{os.minor(rdev)}"))
 
 
+def pin(prefix):
+    """COM1..COM8 of a prefix Wine has yet to make, in its registry: the
+    namespace's ttyS0..ttyS7, as Wine would number them there."""
+    os.makedirs(prefix)
+    with open(os.path.join(prefix, "system.reg"), "w") as f:
+        f.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+                "[Software\\\\Wine\\\\Ports] 1700000000\n")
+        for n in range(1, 9):
+            f.write(f'"COM{n}"="/dev/ttyS{n - 1}"\n')
+
+
 def fields(nodes):
     """Each field's name, text and description."""
     found = {}
@@ -155,6 +170,7 @@ class Row:
         self.env["HOME"] = home
         if self.prefix:
             self.env["WINEPREFIX"] = self.prefix
+            pin(self.prefix)
         self.wine_env = dict(self.env, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
         # Wine keeps off the display and the test's session bus, which the
         # screen reader's questions to the program go through.
@@ -285,7 +301,7 @@ def follow_advice(row, app, button, label):
     """Runs the commands the button gives, as printed, then starts Wine again;
     sweeps, and checks that the adapter is green at the promised COM2."""
     lines = (button.description or "").split("\n")
-    command = f'WINEPREFIX={row.prefix} wine reg add "HKLM\\Software\\Wine\\Ports" /v COM2 /d {BY_ID}'
+    command = f'WINEPREFIX={row.prefix} wine reg add "HKLM\\Software\\Wine\\Ports" /v COM2 /d {BY_ID} /f'
     restart = ("Danach Wine beenden, damit es die Nummern beim n\u00e4chsten Start neu vergibt: "
                f"WINEPREFIX={row.prefix} wineserver -k")
     if command not in lines or restart not in lines:
@@ -297,7 +313,7 @@ def follow_advice(row, app, button, label):
     # command runs: wait until Wine has ended, links made.
     row.shell("wine cmd /c exit")
     row.shell("wineserver -w")
-    print(f"stock PC: {row.name}: Wine's links after the advice: {row.links(1, 2, 3, 33, 34)}")
+    print(f"stock PC: {row.name}: Wine's links after the advice: {row.links(1, 2, 9, 10, 40, 41)}")
     shown = sweep(app, button, {1, 2})
     for i in range(8):
         want = AVAILABLE if i < 2 else MISSING
@@ -311,31 +327,39 @@ def follow_advice(row, app, button, label):
     hint = button.description or ""
     if "wine reg add" in hint or "So erh\u00e4lt er" in hint:
         row.fail(f"{label}, after the advice: advice again: {hint!r}")
-    if not re.search(r"COM34 = \S+ \u2013 dasselbe Ger\u00e4t wie COM2\.", hint):
+    if not re.search(rf"COM{WINE_ADAPTER} = \S+ \u2013 dasselbe Ger\u00e4t wie COM2\.", hint):
         row.fail(f"{label}, after the advice: Wine's second number not told as the same device: {hint!r}")
+
+
+def made_pinned(row):
+    """Wine's first start in the prefix, which must keep the pins."""
+    row.shell("wineboot -i")
+    row.shell("wineserver -w")
+    kept = row.links(*range(1, 9))
+    if kept != {n: f"/dev/ttyS{n - 1}" for n in range(1, 9)}:
+        row.fail(f"Wine did not keep COM1..COM8 pinned: {kept}")
 
 
 def prefix_with_adapter(row, app, button):
     row.machine.plug_adapter()
-    row.shell("wineboot -i")
-    row.shell("wineserver -w")
-    print(f"stock PC: {row.name}: Wine's links: {row.links(1, 2, 32, 33, 34)}")
+    made_pinned(row)
+    print(f"stock PC: {row.name}: Wine's links: {row.links(1, 2, 8, 9, 40, WINE_ADAPTER)}")
     sweep(app, button, {1})
-    outside = (r"Au\u00dferhalb von COM1\u2013COM8: COM33 = \S+" + ADAPTER_NAMES + r"\. Programme unter Wine, die nur "
-               r"COM1\u2013COM8 anbieten, sehen diesen Anschluss nicht\. So erh\u00e4lt er die Nummer COM2:")
-    if not re.fullmatch(outside, (button.description or "").split("\n")[0]):
+    outside = (rf"Au\u00dferhalb von COM1\u2013COM8: COM{WINE_ADAPTER} = \S+" + ADAPTER_NAMES + r"\. Programme unter "
+               r"Wine, die nur COM1\u2013COM8 anbieten, sehen diesen Anschluss nicht\. So erh\u00e4lt er die Nummer COM2:")
+    # ttyS0's second number, COM9, may be told before it.
+    if not any(re.fullmatch(outside, line) for line in (button.description or "").split("\n")):
         row.fail(f"sweep 1: the button says {button.description!r}")
     follow_advice(row, app, button, "sweep 2")
 
 
 def prefix_before_plugging_in(row, app, button):
-    row.shell("wineboot -i")
-    row.shell("wineserver -w")
+    made_pinned(row)
     sweep(app, button, {1}, told=False)
     row.machine.plug_adapter()
     sweep(app, button, {1})
     came = (r"Neu angeschlossen: \S+" + ADAPTER_NAMES + r"\. Wine gibt ihm erst nach einem Neustart eine Nummer: "
-            r"COM2 mit den Befehlen unten, sonst COM33 \(au\u00dferhalb von COM1\u2013COM8\)\.")
+            rf"COM2 mit den Befehlen unten, sonst COM{WINE_ADAPTER} \(au\u00dferhalb von COM1\u2013COM8\)\.")
     if not re.fullmatch(came, first_line(button)):
         row.fail(f"sweep 2: the button says {button.description!r}")
     follow_advice(row, app, button, "sweep 3")

@@ -28,7 +28,6 @@
 
 using namespace testsupport;
 using namespace std::chrono_literals;
-using kernel32::ClaimReason;
 
 namespace {
 
@@ -132,7 +131,7 @@ TEST_F(Holders, EveryKindOfHolderMakesThePortRedInEverySweep)
             green += ports.Claim(Com(2)).has_value();
             const kernel32::ClaimNote *note = ports.LastClaim(Com(2));
             ASSERT_NE(note, nullptr);
-            EXPECT_EQ(note->reason, ClaimReason::InUse);
+            EXPECT_EQ(note->reason, poInUse);
             EXPECT_TRUE(Lists(note->holders, holder.Pid())) << "the scan did not name the holder";
         }
         EXPECT_EQ(green, 0) << "the held port showed free in " << green << " of 20 sweeps";
@@ -193,7 +192,7 @@ TEST_F(Holders, BesideRingsOfOtherProgramsFreePortsStayGreenAndAPortARingHoldsIs
             green2 += h != INVALID_HANDLE_VALUE;
             CloseHandle(h);
             const auto attempt = kernel32::LastComAttempt(2);
-            named += attempt && attempt->outcome == kernel32::ComOutcome::InUse && attempt->holders.size() == 1 &&
+            named += attempt && attempt->outcome == poInUse && attempt->holders.size() == 1 &&
                      attempt->holders[0].pid == rings.Pid();
             std::this_thread::sleep_for(kernel32::RecentHolders::Gap);  // each sweep one of its own
         }
@@ -271,7 +270,7 @@ TEST_F(Holders, AStalledFileSystemUnderDevNeitherStallsTheSweepNorFoolsIt)
         kernel32::SerialPorts ports;
         if (!ports.Claim(Com(1)))
             return 1;
-        if (ports.Claim(Com(2)) || ports.LastClaim(Com(2))->reason != ClaimReason::InUse ||
+        if (ports.Claim(Com(2)) || ports.LastClaim(Com(2))->reason != poInUse ||
             !Lists(ports.LastClaim(Com(2))->holders, holder.Pid()))
             return 2;
         return 0;
@@ -296,7 +295,7 @@ TEST_F(Holders, ARingFileOnAStalledFileSystemLeavesOneLookupHangingNotOnePerSwee
         kernel32::SerialPorts ports;
         int afterFirst = 0;
         for (int sweep = 0; sweep < 20; ++sweep) {
-            if (ports.Claim(Com(1)) || ports.LastClaim(Com(1))->reason != ClaimReason::LookFailed)
+            if (ports.Claim(Com(1)) || ports.LastClaim(Com(1))->reason != poLookFailed)
                 return 1;
             if (sweep == 0)
                 afterFirst = ThreadsOfThisProcess();
@@ -396,18 +395,17 @@ TEST(StalledLookups, AFileSystemThatStopsAnsweringMakesOnlyItsPortsRedAndTheSwee
     prefix.Link(1, free1.SlavePath());
     prefix.Link(2, free2.SlavePath());
     prefix.Link(3, stalled.Path() / "ttyUSB0");
-    using kernel32::ComOutcome;
-    const ComOutcome allStalled[8] = {ComOutcome::NoAnswer, ComOutcome::NoAnswer, ComOutcome::NoAnswer,
-                                      ComOutcome::NoAnswer, ComOutcome::NoAnswer, ComOutcome::NoAnswer,
-                                      ComOutcome::NoAnswer, ComOutcome::NoAnswer};
-    const ComOutcome com3Stalled[8] = {ComOutcome::Opened,  ComOutcome::Opened,  ComOutcome::NoAnswer,
-                                       ComOutcome::NoEntry, ComOutcome::NoEntry, ComOutcome::NoEntry,
-                                       ComOutcome::NoEntry, ComOutcome::NoEntry};
+    const TPortOutcome allStalled[8] = {poNoAnswer, poNoAnswer, poNoAnswer,
+                                        poNoAnswer, poNoAnswer, poNoAnswer,
+                                        poNoAnswer, poNoAnswer};
+    const TPortOutcome com3Stalled[8] = {poOpened,  poOpened,  poNoAnswer,
+                                         poNoEntry, poNoEntry, poNoEntry,
+                                         poNoEntry, poNoEntry};
     struct Case {
         const char *what;
         const char *prefix;  // WINEPREFIX; unset when empty
         std::string home;
-        const ComOutcome *expected;
+        const TPortOutcome *expected;
     };
     stalled.Stall();
     for (const Case &c : {Case{"WINEPREFIX on it", stalled.Path().c_str(), "/root", allStalled},
@@ -429,7 +427,7 @@ TEST(StalledLookups, AFileSystemThatStopsAnsweringMakesOnlyItsPortsRedAndTheSwee
                     CloseHandle(h);
                     const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
                     if (!attempt || attempt->outcome != c.expected[port - 1] ||
-                        (h != INVALID_HANDLE_VALUE) != (c.expected[port - 1] == ComOutcome::Opened))
+                        (h != INVALID_HANDLE_VALUE) != (c.expected[port - 1] == poOpened))
                         return port;
                 }
             }
@@ -448,7 +446,7 @@ int SweepIsRight()
         HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
         CloseHandle(h);
         const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
-        const auto expected = port <= 2 ? kernel32::ComOutcome::Opened : kernel32::ComOutcome::NoEntry;
+        const auto expected = port <= 2 ? poOpened : poNoEntry;
         if (!attempt || attempt->outcome != expected || (h != INVALID_HANDLE_VALUE) != (port <= 2))
             return port;
     }
@@ -492,7 +490,6 @@ TEST(SlowLookups, AServerThatStopsAfterTheSweepsLookMakesTheNextSweepNoAnswer)
     SlowPrefix prefix(25ms, {free1.SlavePath(), free2.SlavePath(), "/dev/portlotse-gone"});
     if (!prefix.Mounted())
         GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
-    using kernel32::ComOutcome;
     const int wrong = RunInChildWithin([&] {
         setenv("WINEPREFIX", prefix.Path().c_str(), 1);
         HANDLE first = OpenCom("COM1");
@@ -501,9 +498,7 @@ TEST(SlowLookups, AServerThatStopsAfterTheSweepsLookMakesTheNextSweepNoAnswer)
             HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
             CloseHandle(h);
             const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
-            const ComOutcome expected = port == 2   ? ComOutcome::Opened
-                                        : port == 3 ? ComOutcome::Missing
-                                                    : ComOutcome::NoEntry;
+            const TPortOutcome expected = port == 2 ? poOpened : port == 3 ? poMissing : poNoEntry;
             if (!attempt || attempt->outcome != expected ||
                 (port == 3 && attempt->device != "/dev/portlotse-gone"))
                 return port;
@@ -513,7 +508,7 @@ TEST(SlowLookups, AServerThatStopsAfterTheSweepsLookMakesTheNextSweepNoAnswer)
         for (int port = 1; port <= 8; ++port) {
             HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
             const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
-            if (h != INVALID_HANDLE_VALUE || !attempt || attempt->outcome != ComOutcome::NoAnswer)
+            if (h != INVALID_HANDLE_VALUE || !attempt || attempt->outcome != poNoAnswer)
                 return 10 + port;
         }
         return 0;
@@ -602,7 +597,7 @@ TEST_F(Holders, ATargetSwappedBetweenAPortAndABaitNeverGetsTheBaitOpened)
     // judging a bait is quicker than a claim, so baits come up more often.
     for (int sweep = 0; sweep < 200 || (claimed < 10 && sweep < 10000); ++sweep) {
         claimed += ports.Claim(Com(1)).has_value();
-        refused += ports.LastClaim(Com(1))->reason == ClaimReason::NotSerialTerminal;
+        refused += ports.LastClaim(Com(1))->reason == poNotAPort;
     }
     done = true;
     swapper.join();
@@ -646,7 +641,7 @@ TEST_F(Holders, ALookThatCouldNotBeMadeSaysWhy)
 {
     kernel32::SerialPorts ports(kernel32::MachineView{"/dev", "/proc/tty/no-drivers-here", "/sys/dev/char"});
     EXPECT_FALSE(ports.Claim(Com(1)));
-    EXPECT_EQ(ports.LastClaim(Com(1))->reason, ClaimReason::LookIncomplete)
+    EXPECT_EQ(ports.LastClaim(Com(1))->reason, poLookIncomplete)
         << "an unread list of terminal drivers (/proc mounted subset=pid) was taken for an empty one";
     for (int free : {0, 1}) {
         SCOPED_TRACE(std::to_string(free) + " descriptors free");
@@ -655,7 +650,7 @@ TEST_F(Holders, ALookThatCouldNotBeMadeSaysWhy)
                       HANDLE h = OpenCom("COM1");
                       const auto attempt = kernel32::LastComAttempt(1);
                       return h == INVALID_HANDLE_VALUE && attempt &&
-                                     attempt->outcome == kernel32::ComOutcome::NoResources
+                                     attempt->outcome == poNoResources
                                  ? 0
                                  : 1;
                   }),
@@ -856,11 +851,11 @@ TEST_F(Holders, AUartWithoutHardwareIsRefusedWithoutOpening)
     OpenWatch watch;
     watch.Add(second.SlavePath());
     EXPECT_FALSE(ports.Claim(second.SlavePath()));
-    EXPECT_EQ(ports.LastClaim(second.SlavePath())->reason, ClaimReason::NoHardware);
+    EXPECT_EQ(ports.LastClaim(second.SlavePath())->reason, poNoHardware);
     EXPECT_EQ(watch.Opens(), 0);
     std::ofstream(node / "type") << "4\n";
     EXPECT_TRUE(ports.Claim(second.SlavePath())) << "a UART of type 4 is one";
-    EXPECT_EQ(ports.LastClaim(second.SlavePath())->reason, ClaimReason::Claimed);
+    EXPECT_EQ(ports.LastClaim(second.SlavePath())->reason, poOpened);
 }
 
 }  // namespace

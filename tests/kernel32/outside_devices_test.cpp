@@ -110,6 +110,43 @@ TEST(OutsideDevices, ANumberThePortsKeyKeepsForAnUnpluggedAdapterIsNotFree)
     EXPECT_EQ(found.freeNumbers, (std::vector<unsigned>{2, 4, 5, 6, 7, 8})) << "COM2 is a UART without hardware";
 }
 
+// A prefix that pins COM1..COM8 to ttyS0..ttyS7 before Wine's first start:
+// Wine still numbers every node of its own count, the pinned ones again, from
+// COM9 on (ttyS0 is COM9 too, the adapter COM41). The pinned UARTs without
+// hardware keep no number from the advice.
+TEST(OutsideDevices, APrefixPinnedToTheTtySNodesLeavesTheirEmptyUartsNumbersFree)
+{
+    Machine machine;
+    machine.Uarts(32, 1);
+    WinePrefix prefix;
+    std::ofstream reg(prefix.Root() / "system.reg");
+    reg << "WINE REGISTRY Version 2\n\n[Software\\\\Wine\\\\Ports] 1700000000\n";
+    for (int n = 1; n <= 8; ++n) {
+        const fs::path node = machine.Devices() / ("ttyS" + std::to_string(n - 1));
+        reg << "\"COM" << n << "\"=\"" << node.string() << "\"\n";
+        prefix.Link(n, node);
+    }
+    reg.close();
+    for (int n = 9; n <= 40; ++n)
+        prefix.Link(n, machine.Devices() / ("ttyS" + std::to_string(n - 9)));
+    const fs::path adapter = machine.Adapter();
+
+    const kernel32::OutsideDevices plugged = kernel32::FindOutsideDevices(prefix.Root(), machine.View());
+    ASSERT_EQ(plugged.devices.size(), 2u);
+    EXPECT_EQ(plugged.devices[0].number, 9u);
+    EXPECT_EQ(plugged.devices[0].sameAs, 1u) << "ttyS0's second number";
+    EXPECT_EQ(plugged.devices[1].number, 0u);
+    EXPECT_EQ(plugged.devices[1].nextNumber, 41u) << "Wine counts the pinned nodes again";
+    EXPECT_EQ(plugged.freeNumbers, (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8}));
+
+    prefix.Link(41, adapter);
+    const kernel32::OutsideDevices linked = kernel32::FindOutsideDevices(prefix.Root(), machine.View());
+    ASSERT_EQ(linked.devices.size(), 2u);
+    EXPECT_EQ(linked.devices[1].number, 41u);
+    EXPECT_EQ(linked.devices[1].sameAs, 0u);
+    EXPECT_EQ(linked.freeNumbers, (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8}));
+}
+
 TEST(OutsideDevices, WithoutAPrefixOurOwnNumbersBeyondCom8)
 {
     Machine machine;

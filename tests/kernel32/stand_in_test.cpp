@@ -174,15 +174,14 @@ TEST_F(StandIn, DevicesThatAreNoSerialPortAreNeverOpened)
 {
     // Copies of the system's nodes, so that only opens through them are seen.
     DeviceFolder devices;
-    using kernel32::ComOutcome;
     struct Case {
         const char *name;
         const char *original;
-        ComOutcome outcome = ComOutcome::NotAPort;
+        TPortOutcome outcome = poNotAPort;
     };
     const Case cases[] = {{"zero", "/dev/zero"},       {"null", "/dev/null"}, {"full", "/dev/full"},
                           {"urandom", "/dev/urandom"}, {"ptmx", "/dev/ptmx"}, {"tty", "/dev/tty"},
-                          {"console", "/dev/console", ComOutcome::Console}};
+                          {"console", "/dev/console", poConsole}};
     if (!devices.CopyNode("zero", "/dev/zero"))
         GTEST_SKIP() << "laying out device nodes needs root";
     OpenWatch watch;

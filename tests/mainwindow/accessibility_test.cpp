@@ -218,7 +218,7 @@ TEST_F(MainWindow, TheButtonAndThePanelSayWhatChangedAndWhatLiesOutside)
     // In the prefix the program looked at (WINEPREFIX), not in Wine's default one.
     const std::string inPrefix = "WINEPREFIX=" + prefix.Root().string() + " ";
     const QString command =
-        ToQString(AnsiString(inPrefix + "wine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM2 /d " + outside.SlavePath()));
+        ToQString(AnsiString(inPrefix + "wine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM2 /d " + outside.SlavePath() + " /f"));
     for (const TControl *c : {static_cast<const TControl *>(Form1->Button1), static_cast<const TControl *>(Form1->GroupBox3)}) {
         SCOPED_TRACE(c->Name().c_str());
         const QStringList lines = described(c).split('\n');

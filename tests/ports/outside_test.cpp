@@ -112,7 +112,7 @@ TEST(OutsideText, NamesEachPortAndHowToGiveItANumberWithinCom1ToCom8)
 {
     const std::string adapter = "/dev/ttyUSB0" + Dash + "FT232R USB UART, FTDI, Seriennummer A12345";
     const std::string command =
-        "wine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM3 /d /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0";
+        "wine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM3 /d /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0 /f";
     const std::string restart = "\nDanach " + Restart + "wineserver -k";
     TOutsidePort noStableName = Ftdi(12);
     noStableName.StableName.clear();
@@ -150,11 +150,11 @@ TEST(OutsideText, NamesEachPortAndHowToGiveItANumberWithinCom1ToCom8)
          Outside + "COM33 = " + adapter + "." + Unseen + " Keine der Nummern COM1\x96" "COM8 ist frei."},
         {"two ports take two numbers", {rnWinePorts, {Ftdi(33), noStableName}, {3, 6}, ""},
          Outside + "COM33 = " + adapter + "." + Unseen + " So erh\xE4lt er die Nummer COM3:\n" + command + "\n" + Outside + "COM12 = " +
-             adapter + "." + Unseen + " So erh\xE4lt er die Nummer COM6:\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM6 /d /dev/ttyUSB0" +
+             adapter + "." + Unseen + " So erh\xE4lt er die Nummer COM6:\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM6 /d /dev/ttyUSB0 /f" +
              restart},
         {"a name the shell would read otherwise is quoted", {rnWinePorts, {strangeName}, {1}, ""},
          Outside + "COM12 = " + adapter + "." + Unseen +
-             " So erh\xE4lt er die Nummer COM1:\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM1 /d '/dev/serial/by-id/usb-it'\\''s $(here)'" +
+             " So erh\xE4lt er die Nummer COM1:\nwine reg add \"HKLM\\Software\\Wine\\Ports\" /v COM1 /d '/dev/serial/by-id/usb-it'\\''s $(here)' /f" +
              restart},
         {"a prefix WINEPREFIX names: the commands name it too", {rnWinePorts, {Ftdi(33)}, {3}, "/home/anna/Mess Technik"},
          Outside + "COM33 = " + adapter + "." + Unseen + " So erh\xE4lt er die Nummer COM3:\nWINEPREFIX='/home/anna/Mess Technik' " +

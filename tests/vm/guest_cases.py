@@ -190,6 +190,18 @@ class Program:
                 found[n.name] = (text.getText(0, text.characterCount), n.description or "")
         return [found.get(f"COM {i}", ("", "")) for i in range(1, 9)]
 
+    def settled(self):
+        """The fields once every one is filled, else None. The sweep holds
+        the program's only thread, so a question on the bus may go
+        unanswered until it ends (slow under emulation and strace)."""
+        try:
+            shown = self.fields()
+        except Exception as error:
+            if "atspi_error" not in str(error):
+                raise
+            return None
+        return shown if all(text and hint for text, hint in shown) else None
+
     def press_enter(self):
         self.button.queryComponent().grabFocus()
         subprocess.run(["xdotool", "key", "Return"], check=True)
@@ -201,8 +213,7 @@ class Program:
         wait_for(lambda: all(text == "" for text, _ in self.fields()), 30)
         started = time.time()
         self.press_enter()
-        shown = wait_for(lambda: (lambda f: f if all(text and hint for text, hint in f) else None)(self.fields()),
-                         seconds, 0.02)
+        shown = wait_for(self.settled, seconds, 0.02)
         took = time.time() - started
         if shown is None:
             raise RuntimeError(f"the sweep did not end within {seconds} s: {self.fields()}")
@@ -367,12 +378,23 @@ def case_d(host, numbers):
 
 
 def case_e(host):
-    """(e) Wine's own prefix with the adapter in, its advice followed literally."""
+    """(e) A prefix with the adapter in, its advice followed literally. COM1..COM8
+    are pinned to ttyS0..ttyS7 before Wine's first start, as Wine would number
+    them here; the rest is Wine's own count, which numbers every node again
+    from COM9 on: ttyS0..ttyS31 are COM9..COM40, the adapter COM41."""
     if not os.path.exists(ADAPTER):
         host.plug()
     prefix = os.path.join(WORK, "wine")
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+
+    def pin():
+        os.makedirs(prefix)
+        with open(os.path.join(prefix, "system.reg"), "w") as f:
+            f.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+                    "[Software\\\\Wine\\\\Ports] 1700000000\n")
+            for n in range(1, 9):
+                f.write(f'"COM{n}"="/dev/ttyS{n - 1}"\n')
 
     def wine_start(first):
         """Wine's server, then its services, which make the dosdevices links."""
@@ -382,11 +404,15 @@ def case_e(host):
             subprocess.run([WINE64] + step, env=env, timeout=400, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    with Case("e: Wine's prefix, the advice followed, the adapter green at the promised number") as case:
+    with Case("e: a pinned prefix, the advice followed, the adapter green at the promised number") as case:
         started = time.time()
+        pin()
         wine_start(first=True)
-        linked = os.path.realpath(prefix + "/dosdevices/com33") if os.path.islink(prefix + "/dosdevices/com33") else ""
-        print(f"Wine made its prefix in {time.time() - started:.0f} s; com33 -> {linked}", flush=True)
+        links = {n: os.readlink(f"{prefix}/dosdevices/com{n}") if os.path.islink(f"{prefix}/dosdevices/com{n}") else ""
+                 for n in range(1, 42)}
+        print(f"Wine made its prefix in {time.time() - started:.0f} s; its links {links}", flush=True)
+        pinned = {n: links[n] for n in range(1, 9)}
+        case.check(pinned == {n: f"/dev/ttyS{n - 1}" for n in range(1, 9)}, f"Wine did not keep COM1..COM8 pinned: {pinned}")
         program = Program(prefix=prefix)
         try:
             shown, _ = program.sweep()

@@ -24,8 +24,8 @@ import time
 SKIP = 77
 QEMU = "/usr/bin/qemu-system-x86_64"
 # Each configuration: its kernel command line and the cases the guest runs
-# (PORTLOTSE_VM_CASES names others, to run one alone). Wine's own prefix (e)
-# goes with 32 ttyS nodes, where Wine numbers the adapter beyond COM8.
+# (PORTLOTSE_VM_CASES names others, to run one alone). The pinned prefix (e)
+# goes with 32 ttyS nodes, where Wine numbers the adapter beyond COM8 (COM41).
 CONFIGS = {
     "stock": {"append": "", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a b c d f toggle")},
     "uarts32": {"append": "8250.nr_uarts=32", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a d e")},

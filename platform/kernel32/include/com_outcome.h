@@ -4,6 +4,8 @@
 // why a port is what it is, without opening or scanning anything again.
 #pragma once
 
+#include "PortOutcome.h"
+
 #include <sys/types.h>
 
 #include <optional>
@@ -12,30 +14,13 @@
 
 namespace kernel32 {
 
-enum class ComOutcome {
-    Opened,      // the attempt claimed it
-    NoEntry,     // no such COM name: no link, no device in Wine's numbering
-    NoPrefix,    // the folder of COM names exists but cannot be searched
-    Missing,     // the name leads nowhere: a link to nothing
-    NotAPort,    // the name leads to something that is no serial terminal
-    Console,     // the name leads to /dev/console, which is never opened
-    NoHardware,  // a serial port with no hardware behind it
-    InUse,       // another program has it
-    NoAccess,    // this user may not open it
-    LookFailed,  // not every program could be looked at, so it cannot be called free
-    LookIncomplete,  // the list of terminal drivers could not be read, so nothing could be judged
-    NoResources, // no descriptor, memory or thread was to be had for the look
-    NoAnswer,    // a file system on the way to it did not answer in time
-    Failed,      // the device refused for another reason
-};
-
 struct ComHolder {
     pid_t pid = 0;
     std::string name;  // its program name as the look saw it; empty when it could not be read
 };
 
 struct ComAttemptOutcome {
-    ComOutcome outcome = ComOutcome::NoEntry;
+    TPortOutcome outcome = poNoEntry;
     // The file behind the name as the kernel names it; for a link that leads
     // nowhere, where its chain ends; empty when there is none.
     std::string device;
