@@ -7,14 +7,16 @@
 // files, three /dev/null and /dev/urandom); then one scan
 // of /proc on one core and on all the process may use. Each of these quiet,
 // and then with as many busy loops as the process may use cores (load=busy,
-// at N = 0 and 1000): a busy desktop. Last, a sweep whose
-// scans take longer than the kept index lives, for the scans it makes.
+// at N = 0 and 1000): a busy desktop. Then a sweep whose scans take longer
+// than the kept index lives, for the scans it makes; last, a sweep over a
+// prefix on a FUSE file system that answers each request after 25 ms.
 // Prefix: COM1 and COM2 free pseudo-terminals, COM3 held by another process,
 // COM4..COM8 missing.
 #include "sweeps.h"
 #include "port_holders.h"
 #include "pseudo_terminal.h"
 #include "serial_port.h"
+#include "stalled_fs.h"
 #include "tools.h"
 
 #include <sched.h>
@@ -318,6 +320,44 @@ void MeasureSlowSweep(const std::string &heldPath)
     std::printf("slow_sweep_scans: %u (1 + 2 free ports)\n", ports.Scans() - before);
     std::fflush(stdout);
 }
+// A sweep over a prefix on a FUSE file system that answers each request
+// after 25 ms: its time and the requests it sends. Needs root and /dev/fuse.
+void MeasureFusePrefix(const std::string &free1, const std::string &free2, int repetitions)
+{
+    using namespace std::chrono_literals;
+    testsupport::SlowPrefix slow(25ms, {free1, free2});
+    if (!slow.Mounted()) {
+        std::printf("fuse_sweep: no FUSE file system could be mounted here\n");
+        return;
+    }
+    const char *was = std::getenv("WINEPREFIX");
+    const std::string before = was ? was : "";
+    setenv("WINEPREFIX", slow.Path().c_str(), 1);
+    kernel32::SerialPorts ports;
+    std::vector<double> sweeps, requests;
+    for (int i = 0; i < repetitions; ++i) {
+        std::this_thread::sleep_for(80ms);
+        std::optional<kernel32::ExclusivePort> held;
+        const unsigned asked = slow.Requests();
+        sweeps.push_back(MillisecondsOf([&] {
+            for (unsigned port = 1; port <= 8; ++port) {
+                held.reset();
+                if (auto path = ports.Resolve(port).path)
+                    held = ports.Claim(*path);
+            }
+        }));
+        requests.push_back(slow.Requests() - asked);
+    }
+    if (was)
+        setenv("WINEPREFIX", before.c_str(), 1);
+    else
+        unsetenv("WINEPREFIX");
+    const Spread time = SpreadOf(sweeps), count = SpreadOf(requests);
+    std::printf("fuse_sweep_ms[request_ms=25]: min %.0f median %.0f max %.0f\n", time.min, time.median, time.max);
+    std::printf("fuse_sweep_requests[request_ms=25]: min %.0f median %.0f max %.0f\n", count.min, count.median,
+                count.max);
+    std::fflush(stdout);
+}
 }  // namespace
 
 int main(int argc, char **argv)
@@ -413,6 +453,7 @@ int main(int argc, char **argv)
     }
     idle.Resize(0);
     MeasureSlowSweep(held.SlavePath());
+    MeasureFusePrefix(free1.SlavePath(), free2.SlavePath(), repetitions);
     posix_spawn_file_actions_destroy(&quiet);
     return 0;
 }

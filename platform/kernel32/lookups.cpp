@@ -66,7 +66,7 @@ struct Call {
     bool done = false, failed = false, abandoned = false;
 };
 
-// The thread that runs the handed lookups, one after the other.
+// A thread that runs handed lookups, one after the other.
 struct Worker {
     pid_t thread = 0;            // once it runs
     std::shared_ptr<Call> call;  // the one it runs now
@@ -79,12 +79,15 @@ struct Lookups::State {
     std::mutex mutex;
     std::condition_variable work, answered;
     std::deque<std::shared_ptr<Call>> queue;
-    std::shared_ptr<Worker> worker;  // the one taking calls; none until needed
-    std::set<std::string> hanging;   // the keys of calls abandoned and not yet returned
+    std::vector<std::shared_ptr<Worker>> workers;  // those taking calls; none until needed
+    std::set<std::string> hanging;                 // the keys of calls abandoned and not yet returned
     pid_t owner = 0;
     MountTable mounts;
 
     bool StartWorker(const std::shared_ptr<State> &self);
+    // Starts workers until each queued call has one free, within MostWorkers;
+    // false when there is none at all.
+    bool Staff(const std::shared_ptr<State> &self);
     void Retire(const std::shared_ptr<Worker> &worker, const std::shared_ptr<State> &self);
     void Serve(const std::shared_ptr<Worker> &me);
 };
@@ -105,11 +108,20 @@ bool Lookups::State::StartWorker(const std::shared_ptr<State> &self)
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (started)
-        worker = std::move(fresh);
+        workers.push_back(std::move(fresh));
     return started;
 }
 
-// A worker that hangs is left to its call; the queue goes to a new one.
+bool Lookups::State::Staff(const std::shared_ptr<State> &self)
+{
+    auto free = static_cast<std::size_t>(
+        std::count_if(workers.begin(), workers.end(), [](const auto &worker) { return !worker->call; }));
+    while (free < queue.size() && workers.size() < MostWorkers && StartWorker(self))
+        ++free;
+    return !workers.empty();
+}
+
+// A worker that hangs is left to its call; the queue goes to the others.
 void Lookups::State::Retire(const std::shared_ptr<Worker> &hung, const std::shared_ptr<State> &self)
 {
     hung->retired = true;
@@ -117,10 +129,8 @@ void Lookups::State::Retire(const std::shared_ptr<Worker> &hung, const std::shar
         hung->call->abandoned = true;
         hanging.insert(hung->call->key);
     }
-    if (worker == hung)
-        worker.reset();
-    if (!queue.empty())
-        StartWorker(self);
+    std::erase(workers, hung);
+    Staff(self);
     answered.notify_all();
 }
 
@@ -168,67 +178,109 @@ std::shared_ptr<Lookups::State> Lookups::Here() const
 
 bool Lookups::Local(const std::vector<std::string> &touches) const { return Here()->mounts.AllLocal(touches); }
 
-std::optional<Unanswered> Lookups::Hand(const std::string &key, std::function<void()> job) const
+std::vector<std::optional<Unanswered>> Lookups::Hand(std::vector<Job> jobs) const
 {
     const std::shared_ptr<State> state = Here();
     std::unique_lock lock(state->mutex);
-    if (state->hanging.contains(key))
-        return Unanswered::NoAnswer;
-    auto call = std::make_shared<Call>(Call{key, std::move(job)});
-    if (!state->worker && !state->StartWorker(state))
-        return Unanswered::NoThread;
-    state->queue.push_back(call);
+    std::vector<std::optional<Unanswered>> why(jobs.size());
+    std::vector<std::shared_ptr<Call>> calls(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (state->hanging.contains(jobs[i].first)) {
+            why[i] = Unanswered::NoAnswer;
+            continue;
+        }
+        calls[i] = std::make_shared<Call>(Call{std::move(jobs[i].first), std::move(jobs[i].second)});
+        state->queue.push_back(calls[i]);
+    }
+    // Those of our calls that no worker took yet go without an answer.
+    const auto withdraw = [&](Unanswered reason) {
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i] && !calls[i]->done && !calls[i]->abandoned &&
+                std::erase(state->queue, calls[i]) > 0) {
+                why[i] = reason;
+                calls[i].reset();
+            }
+    };
+    if (!state->Staff(state)) {
+        withdraw(Unanswered::NoThread);
+        return why;
+    }
     state->work.notify_all();
 
-    // Time counts only while the worker that has our call waits in the
-    // kernel without a sign of life and this thread runs on time: a worker
-    // that runs or waits for a processor, or whose run time grew since the
-    // last look (a file system answered), is not stalled; a wake-up later
-    // than asked means the program itself did not run (stopped, traced,
-    // suspended, on a busy machine), and the time missed is not counted.
-    std::shared_ptr<Worker> watched;
-    unsigned long long lastRan = 0;
-    Clock::duration stalled{}, waited{};
+    // Time counts, for each call, only while the worker that has it waits in
+    // the kernel without a sign of life and this thread runs on time: a
+    // worker that runs or waits for a processor, or whose run time grew
+    // since the last look (a file system answered), is not stalled; a
+    // wake-up later than asked means the program itself did not run
+    // (stopped, traced, suspended, on a busy machine), and the time missed
+    // is not counted. Calls asked together look at one file system, which
+    // may answer them one after the other: an answer to any of them is a
+    // sign of life for all. A call still queued waits for a worker that
+    // other callers watch the same way.
+    struct Watch {
+        std::shared_ptr<Worker> worker;
+        unsigned long long lastRan = 0;
+        Clock::duration stalled{}, waited{};
+        bool alive = false, waiting = false;  // at the last look
+    };
+    std::vector<Watch> watches(calls.size());
+    const auto open = [](const std::shared_ptr<Call> &call) { return call && !call->done && !call->abandoned; };
+    const auto anyOpen = [&] { return std::any_of(calls.begin(), calls.end(), open); };
+    const auto doneCount = [&] {
+        return std::count_if(calls.begin(), calls.end(), [](const auto &call) { return call && call->done; });
+    };
+    auto answeredSoFar = doneCount();
     auto last = Clock::now();
-    while (!call->done && !call->abandoned) {
+    while (anyOpen()) {
         state->answered.wait_for(lock, Step);
-        if (call->done || call->abandoned)
+        if (!anyOpen())
             break;
         const auto now = Clock::now();
         const Clock::duration step = std::min<Clock::duration>(now - last, Step + Late);
         last = now;
-        // The worker our call waits for: the one running it, or the one
-        // whose current call keeps it in the queue.
-        const std::shared_ptr<Worker> worker = state->worker;
-        if (!worker) {
-            if (!state->StartWorker(state)) {
-                std::erase(state->queue, call);
-                return Unanswered::NoThread;
+        if (!state->Staff(state)) {
+            withdraw(Unanswered::NoThread);
+            continue;
+        }
+        const auto answeredNow = doneCount();
+        bool anyAlive = answeredNow != answeredSoFar;
+        answeredSoFar = answeredNow;
+        std::vector<std::size_t> watched;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (!open(calls[i]))
+                continue;
+            const auto running = std::find_if(state->workers.begin(), state->workers.end(),
+                                              [&](const auto &worker) { return worker->call == calls[i]; });
+            if (running == state->workers.end())
+                continue;  // still queued
+            const std::shared_ptr<Worker> worker = *running;
+            if (worker->thread == 0)
+                continue;
+            Watch &watch = watches[i];
+            const ThreadLook look = LookAt(worker->thread);
+            if (worker != watch.worker || !look.read) {
+                watch = Watch{worker, look.ran};
+                continue;
             }
-            continue;
+            watch.alive = !look.waiting || look.ran != watch.lastRan;
+            watch.waiting = look.waiting;
+            watch.lastRan = look.ran;
+            anyAlive = anyAlive || watch.alive;
+            watched.push_back(i);
         }
-        if (worker->thread == 0)
-            continue;
-        const ThreadLook look = LookAt(worker->thread);
-        if (worker != watched || !look.read) {
-            watched = worker;
-            lastRan = look.ran;
-            stalled = {};
-            continue;
+        for (std::size_t i : watched) {
+            Watch &watch = watches[i];
+            watch.stalled = watch.alive || anyAlive ? Clock::duration{} : watch.stalled + step;
+            if (watch.waiting)
+                watch.waited += step;
+            if (watch.stalled >= Deadline || watch.waited >= Limit)
+                state->Retire(watch.worker, state);
         }
-        const bool alive = !look.waiting || look.ran != lastRan;
-        lastRan = look.ran;
-        stalled = alive ? Clock::duration{} : stalled + step;
-        if (look.waiting && worker->call == call)
-            waited += step;
-        if (stalled >= Deadline || waited >= Limit)
-            state->Retire(worker, state);
     }
-    if (call->abandoned || !call->done)
-        return Unanswered::NoAnswer;
-    if (call->failed)
-        return Unanswered::NoAnswer;
-    return std::nullopt;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] && (calls[i]->abandoned || !calls[i]->done || calls[i]->failed))
+            why[i] = Unanswered::NoAnswer;
+    return why;
 }
 
 }  // namespace kernel32

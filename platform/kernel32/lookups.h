@@ -2,9 +2,12 @@
 // FUSE server that stopped, a network share gone). A lookup whose every
 // mount on the way always answers (the kernel's own file systems, local
 // disks) runs on the caller's thread and costs nothing more; the others are
-// handed to one long-lived worker thread, waited for until their deadline
-// and abandoned when they do not answer, so that neither a sweep nor the
-// program's end waits on them. The worker is replaced only when it hangs.
+// handed to long-lived worker threads, waited for until their deadline and
+// abandoned when they do not answer, so that neither a sweep nor the
+// program's end waits on them. One worker serves lookups asked one at a
+// time; lookups asked together get one each, up to eight, so that a slow
+// file system costs the slowest of them, not their sum. A worker is
+// replaced only when it hangs.
 #pragma once
 
 #include "mount_table.h"
@@ -12,6 +15,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,17 +75,29 @@ public:
     template <class Result>
     Answer<Result> Ask(const std::string &key, const std::vector<std::string> &touches,
                        std::function<Result()> lookup) const;
-    // The same for a lookup that may touch anything: always on the worker.
+    // The same for a lookup that may touch anything: always on a worker.
     template <class Result>
     Answer<Result> Ask(const std::string &key, std::function<Result()> lookup) const;
+    // Lookups that may touch anything (keys and lookups as Ask's), run side
+    // by side, each waited for as Ask waits for one; their answers in order.
+    template <class Result>
+    std::vector<Answer<Result>> AskEach(std::vector<std::pair<std::string, std::function<Result()>>> lookups) const;
+
+    // Whether looking up each of `touches` passes only through mounts that
+    // always answer, so that Ask runs it right away.
+    bool Local(const std::vector<std::string> &touches) const;
+
+    // How many workers may run lookups side by side.
+    static constexpr std::size_t MostWorkers = 8;
 
 private:
     struct State;
+    using Job = std::pair<std::string, std::function<void()>>;
 
     std::shared_ptr<State> Here() const;
-    bool Local(const std::vector<std::string> &touches) const;
-    // Runs `job` on the worker and waits for it, as Ask says.
-    std::optional<Unanswered> Hand(const std::string &key, std::function<void()> job) const;
+    // Runs each job on a worker and waits for them, as Ask says; for each,
+    // why it gave no answer, or nothing when it ran to its end.
+    std::vector<std::optional<Unanswered>> Hand(std::vector<Job> jobs) const;
 
     mutable std::shared_ptr<State> state_;
 };
@@ -103,15 +119,34 @@ Answer<Result> Lookups::Ask(const std::string &key, const std::vector<std::strin
 template <class Result>
 Answer<Result> Lookups::Ask(const std::string &key, std::function<Result()> lookup) const
 {
-    // Shared with the worker, which may fill it after we gave up.
-    auto answer = std::make_shared<std::optional<Result>>();
-    const std::optional<Unanswered> why =
-        Hand(key, [answer, lookup = std::move(lookup)] { answer->emplace(lookup()); });
-    if (why)
-        return *why;
-    if (!*answer)
-        return Unanswered::NoAnswer;
-    return std::move(**answer);
+    std::vector<std::pair<std::string, std::function<Result()>>> one;
+    one.emplace_back(key, std::move(lookup));
+    return std::move(AskEach<Result>(std::move(one)).front());
+}
+
+template <class Result>
+std::vector<Answer<Result>> Lookups::AskEach(std::vector<std::pair<std::string, std::function<Result()>>> lookups) const
+{
+    // Shared with the workers, which may fill them after we gave up.
+    std::vector<std::shared_ptr<std::optional<Result>>> answers;
+    std::vector<Job> jobs;
+    for (auto &[key, lookup] : lookups) {
+        auto answer = std::make_shared<std::optional<Result>>();
+        answers.push_back(answer);
+        jobs.emplace_back(key, [answer, lookup = std::move(lookup)] { answer->emplace(lookup()); });
+    }
+    const std::vector<std::optional<Unanswered>> why = Hand(std::move(jobs));
+    std::vector<Answer<Result>> given;
+    given.reserve(answers.size());
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (why[i])
+            given.emplace_back(*why[i]);
+        else if (!*answers[i])
+            given.emplace_back(Unanswered::NoAnswer);
+        else
+            given.emplace_back(std::move(**answers[i]));
+    }
+    return given;
 }
 
 }  // namespace kernel32

@@ -134,13 +134,18 @@ TPortOutcome OpenFailure(int error)
 // Ends a call of the sweep however it ends.
 class CallEnd {
 public:
-    explicit CallEnd(RecentHolders &holders) : holders_(holders) { holders_.CallStarted(); }
-    ~CallEnd() { holders_.CallEnded(); }
+    CallEnd(RecentHolders &holders, PrefixLinks &links) : holders_(holders), links_(links) { holders_.CallStarted(); }
+    ~CallEnd()
+    {
+        holders_.CallEnded();
+        links_.CallEnded();
+    }
     CallEnd(const CallEnd &) = delete;
     CallEnd &operator=(const CallEnd &) = delete;
 
 private:
     RecentHolders &holders_;
+    PrefixLinks &links_;
 };
 
 struct OpenAnswer {
@@ -188,9 +193,11 @@ SerialPorts::SerialPorts(MachineView view)
 {
 }
 
-ComTarget SerialPorts::Resolve(unsigned number) const
+ComTarget SerialPorts::Resolve(unsigned number)
 {
     const std::filesystem::path prefix = WinePrefix(), devices = view_.devices, sys = view_.charDevices;
+    if (!prefix.empty() && !lookups_.Local({(prefix / "dosdevices").string()}))
+        return links_.Resolve(number, prefix, devices, sys);
     auto target = lookups_.Ask<ComTarget>("COM names in " + prefix.string(),
                                           {(prefix / "dosdevices").string(), devices.string(), sys.string()},
                                           [=] { return FindComTarget(number, prefix, devices, sys); });
@@ -210,18 +217,28 @@ public:
     // so a link swapped meanwhile changes nothing.
     std::optional<TPortOutcome> LookUpOnce()
     {
-        const std::filesystem::path path = path_;
-        auto answer = ports_.lookups_.Ask<OpenAnswer>(path.string(), {path.string()}, [path] {
-            Fd fd(open(path.c_str(), O_PATH | O_CLOEXEC));
-            return OpenAnswer{std::move(fd), errno};
-        });
-        if (!answer)
-            return WhyUnanswered(answer.Why());
-        if (!answer->fd.Valid()) {
-            NoteWhereItLeads();
-            return OpenFailure(answer->error);
+        OpenAnswer found;
+        if (std::optional<Answer<LinkLook>> looked = ports_.links_.Take(path_)) {
+            // This sweep's look at the prefix's link: the very one this claim would make.
+            if (!*looked)
+                return WhyUnanswered(looked->Why());
+            found = OpenAnswer{std::move((*looked)->fd), (*looked)->error};
+            leads_ = WhereItLeads{(*looked)->nameError, (*looked)->end};
+        } else {
+            const std::filesystem::path path = path_;
+            auto answer = ports_.lookups_.Ask<OpenAnswer>(path.string(), {path.string()}, [path] {
+                Fd fd(open(path.c_str(), O_PATH | O_CLOEXEC));
+                return OpenAnswer{std::move(fd), errno};
+            });
+            if (!answer)
+                return WhyUnanswered(answer.Why());
+            found = std::move(*answer);
         }
-        target_ = std::move(answer->fd);
+        if (!found.fd.Valid()) {
+            NoteWhereItLeads();
+            return OpenFailure(found.error);
+        }
+        target_ = std::move(found.fd);
         std::snprintf(selfLink_, sizeof selfLink_, "/proc/self/fd/%d", target_.Get());
         name_ = NameOf(selfLink_);
         note_.file = name_;
@@ -353,6 +370,11 @@ private:
 
     void NoteWhereItLeads()
     {
+        if (leads_) {
+            note_.nameError = leads_->nameError;
+            note_.file = leads_->end;
+            return;
+        }
         const std::filesystem::path path = path_;
         if (auto leads = ports_.lookups_.Ask<WhereItLeads>("links of " + path.string(), {path.string()},
                                                            [path] { return FollowLinks(path); })) {
@@ -367,6 +389,7 @@ private:
     Fd target_;
     char selfLink_[32] = {};
     std::string name_;
+    std::optional<WhereItLeads> leads_;  // known from the sweep's look at the link
     bool isCharDevice_ = false;
     UartInSysfs uart_ = UartInSysfs::NotAUart;
     std::optional<ExclusivePort> port_;
@@ -374,7 +397,7 @@ private:
 
 std::optional<ExclusivePort> SerialPorts::Claim(const std::filesystem::path &path)
 {
-    CallEnd end(holders_);
+    CallEnd end(holders_, links_);
     ClaimNote &note = lastClaims_[path];
     note = ClaimNote{};
     try {

@@ -8,6 +8,7 @@
 #include "lookups.h"
 #include "port_holders.h"
 #include "PortOutcome.h"
+#include "prefix_links.h"
 
 #include <sys/types.h>
 
@@ -74,7 +75,8 @@ public:
 
     // The device that COM<number> stands for now, and where the name came
     // from; NoAnswer when the prefix's file system did not answer in time.
-    ComTarget Resolve(unsigned number) const;
+    // A prefix on a file system that may be slow is looked at once a sweep.
+    ComTarget Resolve(unsigned number);
     // The serial devices that no name COM1..COM8 reaches now; none when a
     // file system on the way did not answer within the lookups' deadline.
     OutsideDevices Outside() const;
@@ -97,6 +99,7 @@ private:
 
     MachineView view_;
     Lookups lookups_;
+    PrefixLinks links_{lookups_};
     RecentHolders holders_;
     std::map<std::filesystem::path, ClaimNote> lastClaims_;
 };

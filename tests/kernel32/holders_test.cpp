@@ -309,6 +309,43 @@ TEST_F(Holders, ARingFileOnAStalledFileSystemLeavesOneLookupHangingNotOnePerSwee
     EXPECT_EQ(status, 0);
 }
 
+// Lookups asked together run side by side; one of them that hangs is given
+// up once the others have answered, and alone.
+TEST(StalledLookups, LookupsAskedTogetherRunSideBySideAndOneThatHangsIsGivenUpAlone)
+{
+    const int status = RunInChildWithin([] {
+        int never[2];
+        if (pipe(never) != 0)
+            return 9;
+        std::atomic<int> running{0}, most{0};
+        std::vector<std::pair<std::string, std::function<int()>>> lookups;
+        for (int i = 0; i < 4; ++i)
+            lookups.emplace_back("answers " + std::to_string(i), [&running, &most, i] {
+                most = std::max(most.load(), ++running);
+                std::this_thread::sleep_for(150ms);
+                --running;
+                return i;
+            });
+        lookups.emplace_back("hangs", [fd = never[0]] {
+            char byte;
+            return static_cast<int>(read(fd, &byte, 1));
+        });
+        const kernel32::Lookups asked;
+        const auto answers = asked.AskEach<int>(std::move(lookups));
+        for (int i = 0; i < 4; ++i)
+            if (!answers[i] || *answers[i] != i)
+                return 1;
+        if (answers[4])
+            return 2;
+        return most >= 2 ? 0 : 3;
+    }, 5s);
+    EXPECT_NE(status, -1) << "the lookups hung";
+    EXPECT_NE(status, 1) << "a lookup that answered was given up";
+    EXPECT_NE(status, 2) << "the lookup that hangs gave an answer";
+    EXPECT_NE(status, 3) << "the lookups ran one after the other";
+    EXPECT_EQ(status, 0);
+}
+
 // Time a lookup spends waiting for a processor is no time it had: on a
 // core that others keep busy, with a small share of it (a niced program), a
 // lookup that answers is never given up.
@@ -425,17 +462,61 @@ TEST(SlowLookups, APrefixOnAFileSystemThatAnswersSlowlyGivesRightAnswers)
         SlowPrefix prefix(delay, {free1.SlavePath(), free2.SlavePath()});
         if (!prefix.Mounted())
             GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
+        const unsigned before = prefix.Requests();
         const auto start = std::chrono::steady_clock::now();
         const int wrong = RunInChildWithin([&] {
             setenv("WINEPREFIX", prefix.Path().c_str(), 1);
             return SweepIsRight();
         }, 120s);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const unsigned requests = prefix.Requests() - before;
         // A figure, not a bound: how long a sweep takes on such a prefix.
-        std::printf("sweep_ms[request_ms=%d]: %lld\n", static_cast<int>(delay.count()),
-                    static_cast<long long>(took.count()));
+        std::printf("sweep_ms[request_ms=%d]: %lld, requests: %u\n", static_cast<int>(delay.count()),
+                    static_cast<long long>(took.count()), requests);
         EXPECT_EQ(wrong, 0) << "COM" << wrong << " is not what it should be";
+        // One request for the dosdevices folder, one for each missing link
+        // and three for each link there (its name, its open, where it
+        // leads): 15. Looking the folder up again for each port makes 23 and more.
+        EXPECT_LE(requests, 17u) << "the prefix or its dosdevices folder was looked up again for each port";
     }
+}
+
+// A server that stops between two sweeps: the sweep that looked before
+// stays right (a dangling link too: where it ends), the next says `Pfad
+// antwortet nicht` for every port and ends.
+TEST(SlowLookups, AServerThatStopsAfterTheSweepsLookMakesTheNextSweepNoAnswer)
+{
+    PseudoTerminal free1, free2;
+    SlowPrefix prefix(25ms, {free1.SlavePath(), free2.SlavePath(), "/dev/portlotse-gone"});
+    if (!prefix.Mounted())
+        GTEST_SKIP() << "no FUSE file system could be mounted here (needs root and /dev/fuse)";
+    const int wrong = RunInChildWithin([&] {
+        setenv("WINEPREFIX", prefix.Path().c_str(), 1);
+        HANDLE first = OpenCom("COM1");
+        prefix.Stop();
+        for (int port = 2; port <= 8; ++port) {
+            HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
+            CloseHandle(h);
+            const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
+            const TPortOutcome expected = port == 2 ? poOpened : port == 3 ? poMissing : poNoEntry;
+            if (!attempt || attempt->outcome != expected ||
+                (port == 3 && attempt->device != "/dev/portlotse-gone"))
+                return port;
+        }
+        CloseHandle(first);
+        std::this_thread::sleep_for(200ms);  // a new sweep
+        for (int port = 1; port <= 8; ++port) {
+            HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
+            const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
+            if (h != INVALID_HANDLE_VALUE || !attempt || attempt->outcome != poNoAnswer)
+                return 10 + port;
+        }
+        return 0;
+    }, 4s);
+    prefix.Resume();
+    EXPECT_NE(wrong, -1) << "the sweep, or the end of the process, hung on the stopped server";
+    EXPECT_EQ(wrong, 0) << (wrong > 10 ? "in the sweep after the stop, COM" : "in the sweep of the stop, COM")
+                        << wrong % 10 << " is not what it should be";
 }
 
 // Time in which the program did not run (stopped, a paused machine) is no

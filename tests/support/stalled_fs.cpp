@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -91,6 +93,14 @@ int ServeAndOpen(fuse *&filesystem)
 // What the slow prefix serves; set in its server process only.
 std::chrono::milliseconds slowDelay{0};
 std::vector<std::string> slowTargets;
+std::atomic<unsigned> *slowRequests = nullptr;  // shared with the test process
+
+// Each request is counted, then answered after the delay.
+void AnswerSlowly()
+{
+    slowRequests->fetch_add(1);
+    std::this_thread::sleep_for(slowDelay);
+}
 
 // The link target of "/dosdevices/com<n>", or nothing.
 const std::string *SlowLink(const char *path)
@@ -105,7 +115,7 @@ const std::string *SlowLink(const char *path)
 
 int SlowGetAttr(const char *path, struct stat *st, fuse_file_info *)
 {
-    std::this_thread::sleep_for(slowDelay);
+    AnswerSlowly();
     std::memset(st, 0, sizeof *st);
     if (std::strcmp(path, "/") == 0 || std::strcmp(path, "/dosdevices") == 0) {
         st->st_mode = S_IFDIR | 0755;
@@ -123,7 +133,7 @@ int SlowGetAttr(const char *path, struct stat *st, fuse_file_info *)
 
 int SlowReadLink(const char *path, char *buffer, size_t size)
 {
-    std::this_thread::sleep_for(slowDelay);
+    AnswerSlowly();
     const std::string *link = SlowLink(path);
     if (!link)
         return -ENOENT;
@@ -133,7 +143,7 @@ int SlowReadLink(const char *path, char *buffer, size_t size)
 
 int SlowReadDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
 {
-    std::this_thread::sleep_for(slowDelay);
+    AnswerSlowly();
     fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags{});
     fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags{});
     if (std::strcmp(path, "/") == 0) {
@@ -155,6 +165,10 @@ SlowPrefix::SlowPrefix(std::chrono::milliseconds delay, const std::vector<std::s
     if (!mkdtemp(folder))
         return;
     path_ = folder;
+    void *shared = mmap(nullptr, sizeof(std::atomic<unsigned>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED)
+        return;
+    requests_ = new (shared) std::atomic<unsigned>(0);
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0)
         return;
@@ -163,6 +177,7 @@ SlowPrefix::SlowPrefix(std::chrono::milliseconds delay, const std::vector<std::s
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(ready[0]);
         slowDelay = delay;
+        slowRequests = requests_;
         slowTargets = targets;
         static fuse_operations operations{};
         operations.init = Init;
@@ -200,6 +215,8 @@ SlowPrefix::~SlowPrefix()
         rmdir(path_.c_str());
     }
 }
+
+unsigned SlowPrefix::Requests() const { return requests_ ? requests_->load() : 0; }
 
 void SlowPrefix::Stop() { kill(server_, SIGSTOP); }
 

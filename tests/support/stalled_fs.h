@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -66,8 +67,8 @@ private:
 // every process of the machine: its dosdevices folder holds com<n> links to
 // `targets` (COM1 first). Every request is answered, each only after
 // `delay`, several at once; nothing is cached, so every lookup asks. Stop()
-// and Resume() pause the server as a whole. Unmounted and ended however the
-// test ends.
+// and Resume() pause the server as a whole; Requests() counts the requests
+// it was sent so far. Unmounted and ended however the test ends.
 class SlowPrefix {
 public:
     SlowPrefix(std::chrono::milliseconds delay, const std::vector<std::string> &targets);
@@ -77,6 +78,7 @@ public:
 
     bool Mounted() const { return mounted_; }
     const std::filesystem::path &Path() const { return path_; }
+    unsigned Requests() const;
     void Stop();
     void Resume();
 
@@ -84,6 +86,7 @@ private:
     std::filesystem::path path_;
     pid_t server_ = -1;
     bool mounted_ = false;
+    std::atomic<unsigned> *requests_ = nullptr;  // in memory shared with the server
 };
 
 }  // namespace testsupport
