@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -159,68 +160,100 @@ int SlowReadDir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fus
 
 }  // namespace
 
+// A fresh folder under /tmp mounted as a FUSE file system that a child
+// serves: `make` builds the file system in the child, `multiThreaded` says how
+// it is run. Woken, ended and unmounted with this object; dies with the test.
+class FuseServer {
+public:
+    FuseServer(const char *name, const std::function<fuse *()> &make, bool multiThreaded)
+    {
+        std::string pattern = std::string("/tmp/portlotse-") + name + "-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            return;
+        path_ = pattern;
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(ready[0]);
+            fuse *filesystem = make();
+            const char up = filesystem && fuse_mount(filesystem, pattern.c_str()) == 0;
+            if (write(ready[1], &up, 1) != 1 || !up)
+                _exit(1);
+            close(ready[1]);
+            multiThreaded ? fuse_loop_mt(filesystem, 0) : fuse_loop(filesystem);
+            _exit(0);
+        }
+        close(ready[1]);
+        char up = 0;
+        mounted_ = pid_ > 0 && read(ready[0], &up, 1) == 1 && up;
+        close(ready[0]);
+    }
+    ~FuseServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGCONT);
+            kill(pid_, SIGTERM);
+            int status = 0;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        if (!path_.empty()) {
+            umount2(path_.c_str(), MNT_DETACH);
+            rmdir(path_.c_str());
+        }
+    }
+    FuseServer(const FuseServer &) = delete;
+    FuseServer &operator=(const FuseServer &) = delete;
+
+    const std::filesystem::path &Path() const { return path_; }
+    bool Mounted() const { return mounted_; }
+    pid_t Pid() const { return pid_; }
+
+private:
+    std::filesystem::path path_;
+    pid_t pid_ = -1;
+    bool mounted_ = false;
+};
+
 SlowPrefix::SlowPrefix(std::chrono::milliseconds delay, const std::vector<std::string> &targets)
 {
-    char folder[] = "/tmp/portlotse-slow-XXXXXX";
-    if (!mkdtemp(folder))
-        return;
-    path_ = folder;
     void *shared = mmap(nullptr, sizeof(std::atomic<unsigned>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED)
         return;
     requests_ = new (shared) std::atomic<unsigned>(0);
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0)
-        return;
-    server_ = fork();
-    if (server_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(ready[0]);
-        slowDelay = delay;
-        slowRequests = requests_;
-        slowTargets = targets;
-        static fuse_operations operations{};
-        operations.init = Init;
-        operations.getattr = SlowGetAttr;
-        operations.readlink = SlowReadLink;
-        operations.readdir = SlowReadDir;
-        char name[] = "portlotse-slow-prefix", dashO[] = "-o", option[] = "allow_other";
-        char *argv[] = {name, dashO, option, nullptr};
-        fuse_args args = FUSE_ARGS_INIT(3, argv);
-        fuse *filesystem = fuse_new(&args, &operations, sizeof operations, nullptr);
-        const char up = filesystem && fuse_mount(filesystem, folder) == 0;
-        if (write(ready[1], &up, 1) != 1 || !up)
-            _exit(1);
-        close(ready[1]);
-        fuse_loop_mt(filesystem, 0);
-        _exit(0);
-    }
-    close(ready[1]);
-    char up = 0;
-    mounted_ = server_ > 0 && read(ready[0], &up, 1) == 1 && up;
-    close(ready[0]);
+    server_ = std::make_unique<FuseServer>(
+        "slow",
+        [&] {
+            slowDelay = delay;
+            slowRequests = requests_;
+            slowTargets = targets;
+            static fuse_operations operations{};
+            operations.init = Init;
+            operations.getattr = SlowGetAttr;
+            operations.readlink = SlowReadLink;
+            operations.readdir = SlowReadDir;
+            char name[] = "portlotse-slow-prefix", dashO[] = "-o", option[] = "allow_other";
+            char *argv[] = {name, dashO, option, nullptr};
+            fuse_args args = FUSE_ARGS_INIT(3, argv);
+            return fuse_new(&args, &operations, sizeof operations, nullptr);
+        },
+        true);
 }
 
-SlowPrefix::~SlowPrefix()
-{
-    if (server_ > 0) {
-        kill(server_, SIGCONT);
-        kill(server_, SIGTERM);
-        int status = 0;
-        while (waitpid(server_, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    if (!path_.empty()) {
-        umount2(path_.c_str(), MNT_DETACH);
-        rmdir(path_.c_str());
-    }
-}
+SlowPrefix::~SlowPrefix() = default;
+
+bool SlowPrefix::Mounted() const { return server_ && server_->Mounted(); }
+
+const std::filesystem::path &SlowPrefix::Path() const { return server_->Path(); }
 
 unsigned SlowPrefix::Requests() const { return requests_ ? requests_->load() : 0; }
 
-void SlowPrefix::Stop() { kill(server_, SIGSTOP); }
+void SlowPrefix::Stop() { kill(server_->Pid(), SIGSTOP); }
 
-void SlowPrefix::Resume() { kill(server_, SIGCONT); }
+void SlowPrefix::Resume() { kill(server_->Pid(), SIGCONT); }
 
 StalledFsHolder::StalledFsHolder(const std::string &path, bool nodeInRing)
     : child_([&](int report, int release) {
@@ -242,56 +275,25 @@ StalledFsHolder::StalledFsHolder(const std::string &path, bool nodeInRing)
 StalledFsHolder::~StalledFsHolder() { Resume(); }
 
 StallingFolder::StallingFolder()
+    : server_(std::make_unique<FuseServer>("stalling", [] { return NewFileSystem("allow_other"); }, false))
 {
-    char folder[] = "/tmp/portlotse-stalling-XXXXXX";
-    if (!mkdtemp(folder))
-        return;
-    path_ = folder;
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0)
-        return;
-    server_ = fork();
-    if (server_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(ready[0]);
-        fuse *filesystem = NewFileSystem("allow_other");
-        const char up = filesystem && fuse_mount(filesystem, folder) == 0;
-        if (write(ready[1], &up, 1) != 1 || !up)
-            _exit(1);
-        close(ready[1]);
-        fuse_loop(filesystem);
-        _exit(0);
-    }
-    close(ready[1]);
-    char up = 0;
-    mounted_ = server_ > 0 && read(ready[0], &up, 1) == 1 && up;
-    close(ready[0]);
 }
 
-StallingFolder::~StallingFolder()
-{
-    if (server_ > 0) {
-        kill(server_, SIGCONT);
-        kill(server_, SIGTERM);
-        int status = 0;
-        while (waitpid(server_, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    if (!path_.empty()) {
-        umount2(path_.c_str(), MNT_DETACH);
-        rmdir(path_.c_str());
-    }
-}
+StallingFolder::~StallingFolder() = default;
+
+bool StallingFolder::Mounted() const { return server_->Mounted(); }
+
+const std::filesystem::path &StallingFolder::Path() const { return server_->Path(); }
 
 void StallingFolder::Stall()
 {
-    kill(server_, SIGSTOP);
+    kill(server_->Pid(), SIGSTOP);
     int status = 0;
-    while (waitpid(server_, &status, WUNTRACED) < 0 && errno == EINTR) {
+    while (waitpid(server_->Pid(), &status, WUNTRACED) < 0 && errno == EINTR) {
     }
 }
 
-void StallingFolder::Resume() { kill(server_, SIGCONT); }
+void StallingFolder::Resume() { kill(server_->Pid(), SIGCONT); }
 
 void StalledFsHolder::Stall()
 {

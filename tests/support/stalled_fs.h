@@ -8,10 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+class FuseServer;
 
 // Another process that holds the port at `path` open, and a descriptor on a
 // device node of a FUSE file system it serves itself at /dev/ttyFUSE (in a
@@ -52,15 +55,13 @@ public:
     StallingFolder &operator=(const StallingFolder &) = delete;
 
     // Whether the file system came up (it needs root and /dev/fuse).
-    bool Mounted() const { return mounted_; }
-    const std::filesystem::path &Path() const { return path_; }
+    bool Mounted() const;
+    const std::filesystem::path &Path() const;
     void Stall();
     void Resume();
 
 private:
-    std::filesystem::path path_;
-    pid_t server_ = -1;
-    bool mounted_ = false;
+    std::unique_ptr<FuseServer> server_;
 };
 
 // A Wine prefix on a FUSE file system that a child process serves, seen by
@@ -76,16 +77,14 @@ public:
     SlowPrefix(const SlowPrefix &) = delete;
     SlowPrefix &operator=(const SlowPrefix &) = delete;
 
-    bool Mounted() const { return mounted_; }
-    const std::filesystem::path &Path() const { return path_; }
+    bool Mounted() const;
+    const std::filesystem::path &Path() const;
     unsigned Requests() const;
     void Stop();
     void Resume();
 
 private:
-    std::filesystem::path path_;
-    pid_t server_ = -1;
-    bool mounted_ = false;
+    std::unique_ptr<FuseServer> server_;
     std::atomic<unsigned> *requests_ = nullptr;  // in memory shared with the server
 };
 
