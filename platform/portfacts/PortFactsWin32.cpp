@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -142,25 +143,35 @@ std::vector<std::wstring> DosDeviceNames()
     return {};
 }
 
-// The COM names the serial drivers registered, with the device each names:
-// HKLM\HARDWARE\DEVICEMAP\SERIALCOMM ("\Device\Serial13" = "COM14").
-std::map<unsigned, std::wstring> SerialCommNames()
+// The text values of a key of HKEY_LOCAL_MACHINE, each name with its value;
+// none when the key cannot be read.
+std::vector<std::pair<std::wstring, std::wstring>> KeyTexts(const wchar_t *Path)
 {
-    std::map<unsigned, std::wstring> list;
+    std::vector<std::pair<std::wstring, std::wstring>> texts;
     HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return list;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return texts;
     for (DWORD i = 0;; ++i) {
-        wchar_t name[256], data[64] = {};
+        wchar_t name[256], data[1024] = {};
         DWORD nameLength = 255, type = 0, size = sizeof data - sizeof data[0];
         const LONG result = RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
         if (result == ERROR_NO_MORE_ITEMS)
             break;
         if (result == ERROR_SUCCESS && type == REG_SZ)
-            if (const unsigned number = ComNumber(data))
-                list.emplace(number, std::wstring(name, nameLength));
+            texts.emplace_back(std::wstring(name, nameLength), data);
     }
     RegCloseKey(key);
+    return texts;
+}
+
+// The COM names the serial drivers registered, with the device each names:
+// HKLM\HARDWARE\DEVICEMAP\SERIALCOMM ("\Device\Serial13" = "COM14").
+std::map<unsigned, std::wstring> SerialCommNames()
+{
+    std::map<unsigned, std::wstring> list;
+    for (const auto &[device, com] : KeyTexts(L"HARDWARE\\DEVICEMAP\\SERIALCOMM"))
+        if (const unsigned number = ComNumber(com))
+            list.emplace(number, device);
     return list;
 }
 
@@ -177,20 +188,9 @@ bool UnderWine()
 std::map<unsigned, std::wstring> WinePortsKey()
 {
     std::map<unsigned, std::wstring> ports;
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Wine\\Ports", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return ports;
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256], data[1024] = {};
-        DWORD nameLength = 255, type = 0, size = sizeof data - sizeof data[0];
-        const LONG result = RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE *>(data), &size);
-        if (result == ERROR_NO_MORE_ITEMS)
-            break;
-        if (result == ERROR_SUCCESS && type == REG_SZ)
-            if (const unsigned number = ComNumber(std::wstring(name, nameLength)))
-                ports.emplace(number, data);
-    }
-    RegCloseKey(key);
+    for (const auto &[com, path] : KeyTexts(L"Software\\Wine\\Ports"))
+        if (const unsigned number = ComNumber(com))
+            ports.emplace(number, path);
     return ports;
 }
 
