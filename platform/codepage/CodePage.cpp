@@ -91,6 +91,10 @@ std::string AnsiToUtf8(std::string_view Ansi)
 
 std::string Utf8ToAnsi(std::string_view Utf8)
 {
+    // ASCII reads the same in both, and needs no converter: a name a claim
+    // keeps stays known when no descriptor is left to load one.
+    if (std::all_of(Utf8.begin(), Utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(Utf8);
     thread_local TConverter converter("WINDOWS-1252", "UTF-8");
     return converter.Convert(Utf8, "?", Utf8SequenceLength);
 }

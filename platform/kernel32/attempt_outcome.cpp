@@ -1,5 +1,8 @@
 #include "attempt_outcome.h"
 
+#include "LinuxMachineText.h"
+
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,15 +25,24 @@ bool InGroup(gid_t group)
     return false;
 }
 
+std::string GroupName(gid_t group)
+{
+    struct group entry{}, *found = nullptr;
+    std::vector<char> buffer(4096);
+    if (getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    return names::AnsiMachineText(found->gr_name);
+}
+
 // The group that may open a device this user may not: only when the group
 // could read and write it and the user is not in it (nor the owner, whose
-// own bits count instead).
-std::optional<gid_t> MissingGroup(const ClaimNote &note)
+// own bits count instead). Empty otherwise.
+std::string MissingGroup(const ClaimNote &note)
 {
     if ((note.mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) || geteuid() == note.owner ||
         InGroup(note.group))
-        return std::nullopt;
-    return note.group;
+        return {};
+    return GroupName(note.group);
 }
 
 // The claim's reason, but for what only the name tells: a dosdevices entry
@@ -51,44 +63,44 @@ TPortOutcome OutcomeOf(ComSource source, const ClaimNote &note)
 
 }  // namespace
 
-ComAttemptOutcome OutcomeOf(const ComTarget &target, const ClaimNote *note)
+TPortFacts OutcomeOf(const ComTarget &target, const ClaimNote *note)
 {
-    ComAttemptOutcome outcome;
+    TPortFacts facts;
     switch (target.source) {
     case ComSource::Unsearchable:
-        outcome.outcome = poNoPrefix;
-        return outcome;
+        facts.Outcome = poNoPrefix;
+        return facts;
     case ComSource::NoAnswer:
-        outcome.outcome = poNoAnswer;
-        return outcome;
+        facts.Outcome = poNoAnswer;
+        return facts;
     case ComSource::DosDevices:
     case ComSource::Numbering:
         break;
     }
     if (!target.path || !note) {
-        outcome.outcome = poNoEntry;
-        return outcome;
+        facts.Outcome = poNoEntry;
+        return facts;
     }
-    outcome.outcome = OutcomeOf(target.source, *note);
-    if (outcome.outcome == poNoEntry || outcome.outcome == poNoPrefix)
-        return outcome;
+    facts.Outcome = OutcomeOf(target.source, *note);
+    if (facts.Outcome == poNoEntry || facts.Outcome == poNoPrefix)
+        return facts;
     if (target.source == ComSource::DosDevices)
-        outcome.via = "dosdevices/" + target.path->filename().string();
+        facts.Via = names::AnsiMachineText("dosdevices/" + target.path->filename().string());
     // Our own numbering counts nodes by their names: the name is the device.
     // Otherwise the file the name led to; for links that lead nowhere, where
     // they end.
-    if (target.source == ComSource::Numbering)
-        outcome.device = target.path->string();
-    else
-        outcome.device = note->file;
-    outcome.deviceNumber = note->device;
-    outcome.pseudoTerminal = note->pseudoTerminal;
+    facts.Device = names::AnsiMachineText(target.source == ComSource::Numbering ? target.path->string() : note->file);
+    facts.DeviceNumber = note->device;
+    // sysfs knows no pseudo-terminal: its driver tells.
+    if (note->pseudoTerminal)
+        facts.Kind = pkPseudoTerminal;
     for (std::size_t i = 0; i < note->holders.size(); ++i)
-        outcome.holders.push_back({note->holders[i], i < note->holderNames.size() ? note->holderNames[i] : ""});
-    outcome.othersUnseen = note->othersUnseen;
-    if (outcome.outcome == poNoAccess)
-        outcome.missingGroup = MissingGroup(*note);
-    return outcome;
+        facts.Holders.push_back({static_cast<int>(note->holders[i]),
+                                 names::AnsiMachineText(i < note->holderNames.size() ? note->holderNames[i] : "")});
+    facts.OthersUnseen = note->othersUnseen;
+    if (facts.Outcome == poNoAccess)
+        facts.Group = MissingGroup(*note);
+    return facts;
 }
 
 }  // namespace kernel32

@@ -1,5 +1,5 @@
 // The outcome of one CreateFileA, decided from where the name led and what
-// the claim found.
+// the claim found, in the program's own text.
 #pragma once
 
 #include "com_names.h"
@@ -9,6 +9,6 @@
 namespace kernel32 {
 
 // `note` is the claim of target.path; nothing when the name led to no path.
-ComAttemptOutcome OutcomeOf(const ComTarget &target, const ClaimNote *note);
+TPortFacts OutcomeOf(const ComTarget &target, const ClaimNote *note);
 
 }  // namespace kernel32

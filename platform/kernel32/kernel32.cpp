@@ -20,7 +20,7 @@ struct Process {
     kernel32::SerialPorts ports;
     kernel32::HandleTable handles;
     std::mutex attemptsMutex;
-    std::map<unsigned, kernel32::ComAttemptOutcome> attempts;
+    std::map<unsigned, TPortFacts> attempts;
 };
 
 // Notes what the attempt found, however the claim ended.
@@ -31,11 +31,12 @@ public:
     {
         try {
             const kernel32::ClaimNote *note = target.path ? process_.ports.LastClaim(*target.path) : nullptr;
-            kernel32::ComAttemptOutcome outcome = kernel32::OutcomeOf(target, note);
+            TPortFacts outcome = kernel32::OutcomeOf(target, note);
             std::lock_guard lock(process_.attemptsMutex);
             process_.attempts[number_] = std::move(outcome);
         } catch (...) {
-            // Out of memory: the port's answer stands, only its reason is not kept.
+            // Out of memory, or no converter for a name that is not ASCII: the
+            // port's answer stands, only its reason is not kept.
         }
     }
     AttemptNote(const AttemptNote &) = delete;
@@ -92,7 +93,7 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
     }
 }
 
-std::optional<kernel32::ComAttemptOutcome> kernel32::LastComAttempt(unsigned number)
+std::optional<TPortFacts> kernel32::LastComAttempt(unsigned number)
 {
     Process &process = ThisProcess();
     std::lock_guard lock(process.attemptsMutex);
@@ -102,7 +103,7 @@ std::optional<kernel32::ComAttemptOutcome> kernel32::LastComAttempt(unsigned num
     return found->second;
 }
 
-kernel32::OutsideDevices kernel32::FindOutsideDevices() { return ThisProcess().ports.Outside(); }
+TOutsidePorts kernel32::FindOutsidePorts() { return ThisProcess().ports.Outside(); }
 
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
 {

@@ -2,6 +2,8 @@
 // are read; no port is opened or probed, not even through O_PATH.
 #include "outside_devices.h"
 
+#include "CodePage.h"
+#include "LinuxMachineText.h"
 #include "com_names.h"
 #include "tty_drivers.h"
 
@@ -30,6 +32,15 @@ std::optional<dev_t> DeviceAt(const fs::path &path)
     return st.st_rdev;
 }
 
+// The by-id link only where Windows-1252 holds its name as it is: a command
+// suggested with a '?' in place of a character would name another path, so
+// the device's own name stands in for it then.
+std::string ShownExactly(const std::string &utf8)
+{
+    const std::string name = names::AnsiMachineText(utf8);
+    return AnsiToUtf8(name) == utf8 ? name : std::string();
+}
+
 class Look {
 public:
     Look(const fs::path &prefix, const MachineView &view)
@@ -49,16 +60,19 @@ public:
         return IsSerialTerminalAt(path) && !KnownWithoutHardware(path, view_.charDevices);
     }
 
-    OutsideDevice Port(unsigned number, const fs::path &path) const
+    TOutsidePort Port(unsigned number, const fs::path &path) const
     {
-        OutsideDevice port;
-        port.number = number;
+        TOutsidePort port;
+        port.Number = number;
         std::error_code error;
         const fs::path real = fs::canonical(path, error);
-        port.device = (error ? path : real).string();
-        port.deviceNumber = DeviceAt(path).value_or(0);
-        port.pseudoTerminal = DriverType(port.deviceNumber, drivers_) == "pty:slave";
-        port.stableName = StableName(port.deviceNumber);
+        port.Facts.Device = names::AnsiMachineText((error ? path : real).string());
+        const dev_t device = DeviceAt(path).value_or(0);
+        port.Facts.DeviceNumber = device;
+        // sysfs knows no pseudo-terminal: its driver tells.
+        if (DriverType(device, drivers_) == "pty:slave")
+            port.Facts.Kind = pkPseudoTerminal;
+        port.StableName = ShownExactly(StableName(device));
         return port;
     }
 
@@ -84,7 +98,7 @@ private:
 
 // The links com9 .. com256 of the prefix, the devices no link names yet, and
 // the numbers within COM1..COM8 that are free.
-void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView &view, OutsideDevices &found)
+void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView &view, TOutsidePorts &found)
 {
     std::set<dev_t> linked;
     std::vector<unsigned> numbers;
@@ -108,10 +122,10 @@ void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView 
     for (unsigned number : numbers) {
         if (number <= LastSwept || !look.IsPort(look.DosDevice(number)))
             continue;
-        OutsideDevice port = look.Port(number, look.DosDevice(number));
-        if (const auto same = swept.find(port.deviceNumber); same != swept.end())
-            port.sameAs = same->second;
-        found.devices.push_back(std::move(port));
+        TOutsidePort port = look.Port(number, look.DosDevice(number));
+        if (const auto same = swept.find(static_cast<dev_t>(port.Facts.DeviceNumber)); same != swept.end())
+            port.SameAs = same->second;
+        found.Ports.push_back(std::move(port));
     }
 
     const std::set<unsigned> reserved = RegistryPortNumbers(prefix);
@@ -122,9 +136,9 @@ void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView 
         if (!device || linked.count(*device) || !CanBeAPort(order[i], view.charDevices) ||
             !look.IsSerialTerminalAt(order[i]))
             continue;
-        OutsideDevice port = look.Port(0, order[i]);
-        port.nextNumber = next[i];
-        found.devices.push_back(std::move(port));
+        TOutsidePort port = look.Port(0, order[i]);
+        port.NextNumber = next[i];
+        found.Ports.push_back(std::move(port));
     }
     // A number the Ports key names is kept for its device, even while that
     // adapter is unplugged and its link leads nowhere; not for a UART
@@ -136,13 +150,13 @@ void FromDosDevices(const Look &look, const fs::path &prefix, const MachineView 
         if (entry != kept.end() && !KnownWithoutHardware(entry->second, view.charDevices))
             continue;
         if (!look.IsPort(look.DosDevice(number)))
-            found.freeNumbers.push_back(number);
+            found.FreeNumbers.push_back(number);
     }
 }
 
 // Our own numbering beyond COM8; the numbers free in Wine's count, which
 // the Ports key would take.
-void FromNumbering(const Look &look, const MachineView &view, OutsideDevices &found)
+void FromNumbering(const Look &look, const MachineView &view, TOutsidePorts &found)
 {
     const std::vector<fs::path> order = WineOrder(view.devices);
     unsigned number = 0;
@@ -150,18 +164,19 @@ void FromNumbering(const Look &look, const MachineView &view, OutsideDevices &fo
         if (!CanBeAPort(node, view.charDevices))
             continue;
         if (++number > LastSwept && look.IsSerialTerminalAt(node))
-            found.devices.push_back(look.Port(number, node));
+            found.Ports.push_back(look.Port(number, node));
     }
     for (unsigned wine = 1; wine <= LastSwept; ++wine)
         if (wine > order.size() || !look.IsPort(order[wine - 1]))
-            found.freeNumbers.push_back(wine);
+            found.FreeNumbers.push_back(wine);
 }
 
 }  // namespace
 
-OutsideDevices FindOutsideDevices(const fs::path &prefix, const MachineView &view)
+TOutsidePorts FindOutsidePorts(const fs::path &prefix, const MachineView &view)
 {
-    OutsideDevices found;
+    TOutsidePorts found;
+    found.Renumbering = rnWinePorts;
     const Look look(prefix, view);
     switch (FindComTarget(1, prefix, view.devices, view.charDevices).source) {
     case ComSource::DosDevices:
@@ -177,16 +192,16 @@ OutsideDevices FindOutsideDevices(const fs::path &prefix, const MachineView &vie
     return found;
 }
 
-OutsideDevices SerialPorts::Outside() const
+TOutsidePorts SerialPorts::Outside() const
 {
     const fs::path prefix = WinePrefix();
     const MachineView view = view_;
-    auto found = lookups_.Ask<OutsideDevices>("ports outside COM1..COM8 in " + prefix.string(),
-                                              [=] { return FindOutsideDevices(prefix, view); });
-    OutsideDevices outside = found ? std::move(*found) : OutsideDevices{};
+    auto found = lookups_.Ask<TOutsidePorts>("ports outside COM1..COM8 in " + prefix.string(),
+                                             [=] { return FindOutsidePorts(prefix, view); });
+    TOutsidePorts outside = found ? std::move(*found) : TOutsidePorts{};
     // A command the user is told to run must reach the prefix looked at.
     if (const char *variable = std::getenv("WINEPREFIX"); variable && *variable)
-        outside.winePrefix = variable;
+        outside.WinePrefix = names::AnsiMachineText(variable);
     return outside;
 }
 

@@ -8,6 +8,6 @@
 
 namespace kernel32 {
 
-OutsideDevices FindOutsideDevices(const std::filesystem::path &prefix, const MachineView &view);
+TOutsidePorts FindOutsidePorts(const std::filesystem::path &prefix, const MachineView &view);
 
 }  // namespace kernel32

@@ -79,7 +79,7 @@ public:
     ComTarget Resolve(unsigned number);
     // The serial devices that no name COM1..COM8 reaches now; none when a
     // file system on the way did not answer within the lookups' deadline.
-    OutsideDevices Outside() const;
+    TOutsidePorts Outside() const;
 
     // Claims the character device at `path` for this process alone, or gives
     // nothing when it is missing, not a serial port, or in use by anyone

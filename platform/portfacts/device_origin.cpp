@@ -1,6 +1,6 @@
 #include "device_origin.h"
 
-#include "MachineText.h"
+#include "LinuxMachineText.h"
 
 #include <sys/sysmacros.h>
 
@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 // A USB string descriptor holds at most 126 UTF-16 units.
 constexpr std::size_t MostCharacters = 126;
 
-// The first line of a sysfs attribute, without control characters (an
-// adapter names itself: its strings must not break a line or a terminal).
+// The first line of a sysfs attribute as the program's text, without control
+// characters (an adapter names itself: its strings must not break a line or
+// a terminal).
 std::string Attribute(const fs::path &file)
 {
     std::ifstream in(file);
@@ -35,7 +36,7 @@ std::string Attribute(const fs::path &file)
     }
     const auto last = clean.find_last_not_of(' ');
     clean.erase(last == std::string::npos ? 0 : last + 1);
-    return clean;
+    return names::AnsiMachineText(clean);
 }
 
 std::string HexId(const fs::path &file)
@@ -55,37 +56,35 @@ bool IsUsbDevice(const fs::path &folder)
 
 }  // namespace
 
-DeviceOrigin ReadDeviceOrigin(dev_t device, const fs::path &charDevices)
+void ReadDeviceOrigin(dev_t device, const fs::path &charDevices, TPortFacts &facts)
 {
-    DeviceOrigin origin;
     std::error_code error;
     const fs::path entry = charDevices / (std::to_string(major(device)) + ":" + std::to_string(minor(device)));
     const fs::path real = fs::canonical(entry, error);
     const fs::path sys = fs::canonical(charDevices / ".." / "..", error);
     if (real.empty() || sys.empty())
-        return origin;
+        return;
     const fs::path inside = real.lexically_relative(sys);
     if (inside.empty() || *inside.begin() != "devices")
-        return origin;
+        return;
     for (const fs::path &part : inside)
         if (part == "virtual")
-            return origin;
+            return;
 
-    origin.kind = DeviceOrigin::Kind::BuiltIn;
+    facts.Kind = pkBuiltIn;
     // The tty sits below the USB interface, which sits below the USB device.
     for (fs::path folder = real.parent_path(); folder != sys && folder.has_relative_path();
          folder = folder.parent_path()) {
         if (!IsUsbDevice(folder))
             continue;
-        origin.kind = DeviceOrigin::Kind::Usb;
-        origin.vendorId = HexId(folder / "idVendor");
-        origin.productId = HexId(folder / "idProduct");
-        origin.manufacturer = Attribute(folder / "manufacturer");
-        origin.product = Attribute(folder / "product");
-        origin.serial = Attribute(folder / "serial");
+        facts.Kind = pkUsb;
+        facts.VendorId = HexId(folder / "idVendor");
+        facts.ProductId = HexId(folder / "idProduct");
+        facts.Manufacturer = Attribute(folder / "manufacturer");
+        facts.Product = Attribute(folder / "product");
+        facts.Serial = Attribute(folder / "serial");
         break;
     }
-    return origin;
 }
 
 }  // namespace portfacts

@@ -3,26 +3,21 @@
 // sysfs attribute files are read; the device itself is never opened.
 #pragma once
 
+#include "PortOutcome.h"
+
 #include <sys/types.h>
 
 #include <filesystem>
-#include <string>
 
 namespace portfacts {
 
-struct DeviceOrigin {
-    enum class Kind { Unknown, Usb, BuiltIn };
-    Kind kind = Kind::Unknown;
-    // USB only; each empty when the adapter does not tell. The names come
-    // from the adapter itself: control characters are dropped and each is
-    // cut to what a USB string can hold.
-    std::string vendorId, productId;  // four hex digits each
-    std::string manufacturer, product, serial;
-};
-
+// Sets the Kind of `facts` (pkUsb, pkBuiltIn) and, for an adapter, its ids
+// and names; each name empty when the adapter does not tell. The names come
+// from the adapter itself: control characters are dropped and each is cut
+// to what a USB string can hold. A device sysfs does not know, or one of the
+// kernel's virtual devices (pseudo-terminals), leaves `facts` as it is.
 // `charDevices` is /sys/dev/char, or a tree a test lays out the same way
-// (its grandparent stands for /sys). A device sysfs does not know, or one
-// of the kernel's virtual devices (pseudo-terminals), is Unknown.
-DeviceOrigin ReadDeviceOrigin(dev_t device, const std::filesystem::path &charDevices);
+// (its grandparent stands for /sys).
+void ReadDeviceOrigin(dev_t device, const std::filesystem::path &charDevices, TPortFacts &facts);
 
 }  // namespace portfacts

@@ -192,8 +192,8 @@ TEST_F(Holders, BesideRingsOfOtherProgramsFreePortsStayGreenAndAPortARingHoldsIs
             green2 += h != INVALID_HANDLE_VALUE;
             CloseHandle(h);
             const auto attempt = kernel32::LastComAttempt(2);
-            named += attempt && attempt->outcome == poInUse && attempt->holders.size() == 1 &&
-                     attempt->holders[0].pid == rings.Pid();
+            named += attempt && attempt->Outcome == poInUse && attempt->Holders.size() == 1 &&
+                     attempt->Holders[0].Pid == rings.Pid();
             std::this_thread::sleep_for(kernel32::RecentHolders::Gap);  // each sweep one of its own
         }
         EXPECT_EQ(green1, 20) << "the free COM1 showed red in " << 20 - green1 << " of 20 sweeps";
@@ -426,7 +426,7 @@ TEST(StalledLookups, AFileSystemThatStopsAnsweringMakesOnlyItsPortsRedAndTheSwee
                     HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
                     CloseHandle(h);
                     const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
-                    if (!attempt || attempt->outcome != c.expected[port - 1] ||
+                    if (!attempt || attempt->Outcome != c.expected[port - 1] ||
                         (h != INVALID_HANDLE_VALUE) != (c.expected[port - 1] == poOpened))
                         return port;
                 }
@@ -447,7 +447,7 @@ int SweepIsRight()
         CloseHandle(h);
         const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
         const auto expected = port <= 2 ? poOpened : poNoEntry;
-        if (!attempt || attempt->outcome != expected || (h != INVALID_HANDLE_VALUE) != (port <= 2))
+        if (!attempt || attempt->Outcome != expected || (h != INVALID_HANDLE_VALUE) != (port <= 2))
             return port;
     }
     return 0;
@@ -499,8 +499,8 @@ TEST(SlowLookups, AServerThatStopsAfterTheSweepsLookMakesTheNextSweepNoAnswer)
             CloseHandle(h);
             const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
             const TPortOutcome expected = port == 2 ? poOpened : port == 3 ? poMissing : poNoEntry;
-            if (!attempt || attempt->outcome != expected ||
-                (port == 3 && attempt->device != "/dev/portlotse-gone"))
+            if (!attempt || attempt->Outcome != expected ||
+                (port == 3 && attempt->Device != "/dev/portlotse-gone"))
                 return port;
         }
         CloseHandle(first);
@@ -508,7 +508,7 @@ TEST(SlowLookups, AServerThatStopsAfterTheSweepsLookMakesTheNextSweepNoAnswer)
         for (int port = 1; port <= 8; ++port) {
             HANDLE h = OpenCom(("COM" + std::to_string(port)).c_str());
             const auto attempt = kernel32::LastComAttempt(static_cast<unsigned>(port));
-            if (h != INVALID_HANDLE_VALUE || !attempt || attempt->outcome != poNoAnswer)
+            if (h != INVALID_HANDLE_VALUE || !attempt || attempt->Outcome != poNoAnswer)
                 return 10 + port;
         }
         return 0;
@@ -650,7 +650,7 @@ TEST_F(Holders, ALookThatCouldNotBeMadeSaysWhy)
                       HANDLE h = OpenCom("COM1");
                       const auto attempt = kernel32::LastComAttempt(1);
                       return h == INVALID_HANDLE_VALUE && attempt &&
-                                     attempt->outcome == poNoResources
+                                     attempt->Outcome == poNoResources
                                  ? 0
                                  : 1;
                   }),

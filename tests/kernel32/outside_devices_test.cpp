@@ -28,12 +28,14 @@ public:
         for (unsigned i = 0; i < count; ++i)
             sys.Uart(devices_.Terminal("ttyS" + std::to_string(i)), i, i < withHardware ? 4 : 0);
     }
-    fs::path Adapter()
+    // An FTDI adapter, with udev's by-id link to it unless `byId` is empty.
+    fs::path Adapter(const std::string &byId = "usb-FTDI_FT232R_USB_UART_A12345-if00-port0")
     {
         const fs::path node = devices_.Terminal("ttyUSB0");
         sys.UsbTty(node, "pci0000:00/0000:00:14.0/usb1/1-2", "ttyUSB0", "0403", "6001");
         sys.Write(sys.Devices() / "pci0000:00/0000:00:14.0/usb1/1-2/product", "FT232R USB UART");
-        fs::create_symlink("../../ttyUSB0", devices_.Root() / "serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0");
+        if (!byId.empty())
+            fs::create_symlink("../../ttyUSB0", devices_.Root() / "serial/by-id" / byId);
         return node;
     }
     kernel32::MachineView View() const { return {devices_.Root(), "/proc/tty/drivers", sys.CharDevices()}; }
@@ -56,21 +58,21 @@ TEST(OutsideDevices, AStockPcsPrefixMadeByWineAndAnAdapterPluggedInSince)
         prefix.Link(n, machine.Devices() / ("ttyS" + std::to_string(n - 1)));
     const fs::path adapter = machine.Adapter();
 
-    const kernel32::OutsideDevices found = kernel32::FindOutsideDevices(prefix.Root(), machine.View());
-    ASSERT_EQ(found.devices.size(), 1u) << "UARTs without hardware are no ports";
-    EXPECT_EQ(found.devices[0].number, 0u);
-    EXPECT_EQ(found.devices[0].nextNumber, 33u) << "Wine counts every ttyS node";
-    EXPECT_EQ(found.devices[0].device, Real(adapter));
-    EXPECT_EQ(found.devices[0].stableName, (machine.Devices() / "serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0").string());
-    EXPECT_EQ(found.freeNumbers, (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8}));
+    const TOutsidePorts found = kernel32::FindOutsidePorts(prefix.Root(), machine.View());
+    ASSERT_EQ(found.Ports.size(), 1u) << "UARTs without hardware are no ports";
+    EXPECT_EQ(found.Ports[0].Number, 0u);
+    EXPECT_EQ(found.Ports[0].NextNumber, 33u) << "Wine counts every ttyS node";
+    EXPECT_EQ(found.Ports[0].Facts.Device, Real(adapter));
+    EXPECT_EQ(found.Ports[0].StableName, (machine.Devices() / "serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0").string());
+    EXPECT_EQ(found.FreeNumbers, (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8}));
 
     // Wine started again: the adapter is COM33.
     prefix.Link(33, adapter);
-    const kernel32::OutsideDevices linked = kernel32::FindOutsideDevices(prefix.Root(), machine.View());
-    ASSERT_EQ(linked.devices.size(), 1u);
-    EXPECT_EQ(linked.devices[0].number, 33u);
-    EXPECT_TRUE(linked.devices[0].pseudoTerminal) << "the test's adapter is a pseudo-terminal";
-    EXPECT_EQ(linked.devices[0].sameAs, 0u);
+    const TOutsidePorts linked = kernel32::FindOutsidePorts(prefix.Root(), machine.View());
+    ASSERT_EQ(linked.Ports.size(), 1u);
+    EXPECT_EQ(linked.Ports[0].Number, 33u);
+    EXPECT_EQ(linked.Ports[0].Facts.Kind, pkPseudoTerminal) << "the test's adapter is a pseudo-terminal";
+    EXPECT_EQ(linked.Ports[0].SameAs, 0u);
 
     // The advice followed: the Ports key gives the adapter's by-id link COM2,
     // and Wine, started again, moves ttyS1.. on by one and gives the raw node
@@ -82,11 +84,11 @@ TEST(OutsideDevices, AStockPcsPrefixMadeByWineAndAnAdapterPluggedInSince)
     for (int n = 3; n <= 33; ++n)
         prefix.Link(n, machine.Devices() / ("ttyS" + std::to_string(n - 2)));
     prefix.Link(34, adapter);
-    const kernel32::OutsideDevices after = kernel32::FindOutsideDevices(prefix.Root(), machine.View());
-    ASSERT_EQ(after.devices.size(), 1u);
-    EXPECT_EQ(after.devices[0].number, 34u);
-    EXPECT_EQ(after.devices[0].sameAs, 2u) << "one device, whatever the path: no advice again";
-    EXPECT_EQ(after.freeNumbers, (std::vector<unsigned>{3, 4, 5, 6, 7, 8}));
+    const TOutsidePorts after = kernel32::FindOutsidePorts(prefix.Root(), machine.View());
+    ASSERT_EQ(after.Ports.size(), 1u);
+    EXPECT_EQ(after.Ports[0].Number, 34u);
+    EXPECT_EQ(after.Ports[0].SameAs, 2u) << "one device, whatever the path: no advice again";
+    EXPECT_EQ(after.FreeNumbers, (std::vector<unsigned>{3, 4, 5, 6, 7, 8}));
 }
 
 // The user gave another adapter COM3 through the Ports key; it is unplugged,
@@ -104,10 +106,10 @@ TEST(OutsideDevices, ANumberThePortsKeyKeepsForAnUnpluggedAdapterIsNotFree)
                                                 << "\"COM3\"=\"" << other.string() << "\"\n";
     machine.Adapter();
 
-    const kernel32::OutsideDevices found = kernel32::FindOutsideDevices(prefix.Root(), machine.View());
-    ASSERT_EQ(found.devices.size(), 1u);
-    EXPECT_EQ(found.devices[0].nextNumber, 4u) << "the key takes COM3, ttyS0 and ttyS1 take COM1 and COM2";
-    EXPECT_EQ(found.freeNumbers, (std::vector<unsigned>{2, 4, 5, 6, 7, 8})) << "COM2 is a UART without hardware";
+    const TOutsidePorts found = kernel32::FindOutsidePorts(prefix.Root(), machine.View());
+    ASSERT_EQ(found.Ports.size(), 1u);
+    EXPECT_EQ(found.Ports[0].NextNumber, 4u) << "the key takes COM3, ttyS0 and ttyS1 take COM1 and COM2";
+    EXPECT_EQ(found.FreeNumbers, (std::vector<unsigned>{2, 4, 5, 6, 7, 8})) << "COM2 is a UART without hardware";
 }
 
 // A prefix that pins COM1..COM8 to ttyS0..ttyS7 before Wine's first start:
@@ -131,20 +133,20 @@ TEST(OutsideDevices, APrefixPinnedToTheTtySNodesLeavesTheirEmptyUartsNumbersFree
         prefix.Link(n, machine.Devices() / ("ttyS" + std::to_string(n - 9)));
     const fs::path adapter = machine.Adapter();
 
-    const kernel32::OutsideDevices plugged = kernel32::FindOutsideDevices(prefix.Root(), machine.View());
-    ASSERT_EQ(plugged.devices.size(), 2u);
-    EXPECT_EQ(plugged.devices[0].number, 9u);
-    EXPECT_EQ(plugged.devices[0].sameAs, 1u) << "ttyS0's second number";
-    EXPECT_EQ(plugged.devices[1].number, 0u);
-    EXPECT_EQ(plugged.devices[1].nextNumber, 41u) << "Wine counts the pinned nodes again";
-    EXPECT_EQ(plugged.freeNumbers, (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8}));
+    const TOutsidePorts plugged = kernel32::FindOutsidePorts(prefix.Root(), machine.View());
+    ASSERT_EQ(plugged.Ports.size(), 2u);
+    EXPECT_EQ(plugged.Ports[0].Number, 9u);
+    EXPECT_EQ(plugged.Ports[0].SameAs, 1u) << "ttyS0's second number";
+    EXPECT_EQ(plugged.Ports[1].Number, 0u);
+    EXPECT_EQ(plugged.Ports[1].NextNumber, 41u) << "Wine counts the pinned nodes again";
+    EXPECT_EQ(plugged.FreeNumbers, (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8}));
 
     prefix.Link(41, adapter);
-    const kernel32::OutsideDevices linked = kernel32::FindOutsideDevices(prefix.Root(), machine.View());
-    ASSERT_EQ(linked.devices.size(), 2u);
-    EXPECT_EQ(linked.devices[1].number, 41u);
-    EXPECT_EQ(linked.devices[1].sameAs, 0u);
-    EXPECT_EQ(linked.freeNumbers, (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8}));
+    const TOutsidePorts linked = kernel32::FindOutsidePorts(prefix.Root(), machine.View());
+    ASSERT_EQ(linked.Ports.size(), 2u);
+    EXPECT_EQ(linked.Ports[1].Number, 41u);
+    EXPECT_EQ(linked.Ports[1].SameAs, 0u);
+    EXPECT_EQ(linked.FreeNumbers, (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST(OutsideDevices, WithoutAPrefixOurOwnNumbersBeyondCom8)
@@ -152,20 +154,49 @@ TEST(OutsideDevices, WithoutAPrefixOurOwnNumbersBeyondCom8)
     Machine machine;
     machine.Uarts(32, 9);
     const fs::path adapter = machine.Adapter();
-    const kernel32::OutsideDevices found = kernel32::FindOutsideDevices("/no/such/prefix", machine.View());
-    ASSERT_EQ(found.devices.size(), 2u);
-    EXPECT_EQ(found.devices[0].number, 9u);
-    EXPECT_EQ(found.devices[0].device, Real(machine.Devices() / "ttyS8"));
-    EXPECT_EQ(found.devices[1].number, 10u);
-    EXPECT_EQ(found.devices[1].device, Real(adapter));
-    EXPECT_TRUE(found.freeNumbers.empty());
+    const TOutsidePorts found = kernel32::FindOutsidePorts("/no/such/prefix", machine.View());
+    ASSERT_EQ(found.Ports.size(), 2u);
+    EXPECT_EQ(found.Ports[0].Number, 9u);
+    EXPECT_EQ(found.Ports[0].Facts.Device, Real(machine.Devices() / "ttyS8"));
+    EXPECT_EQ(found.Ports[1].Number, 10u);
+    EXPECT_EQ(found.Ports[1].Facts.Device, Real(adapter));
+    EXPECT_TRUE(found.FreeNumbers.empty());
 
     Machine stock;
     stock.Uarts(32, 1);
     stock.Adapter();
-    const kernel32::OutsideDevices none = kernel32::FindOutsideDevices("/no/such/prefix", stock.View());
-    EXPECT_TRUE(none.devices.empty()) << "the adapter is COM2 on a stock PC";
-    EXPECT_EQ(none.freeNumbers, (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8})) << "free in Wine's count";
+    const TOutsidePorts none = kernel32::FindOutsidePorts("/no/such/prefix", stock.View());
+    EXPECT_TRUE(none.Ports.empty()) << "the adapter is COM2 on a stock PC";
+    EXPECT_EQ(none.FreeNumbers, (std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8})) << "free in Wine's count";
+}
+
+// The suggested command names the adapter's by-id link only where the
+// window's code page holds that name as it is.
+TEST(OutsideDevices, ABadlyShownByIdNameGivesWayToTheDevice)
+{
+    struct Case {
+        const char *byId;
+        std::string shown;  // the link's name as the command would give it; empty: not given
+    };
+    const Case cases[] = {
+        {"usb-FTDI_FT232R_USB_UART_A12345-if00-port0", "usb-FTDI_FT232R_USB_UART_A12345-if00-port0"},
+        {"usb-M\xC3\xBCller_Messtechnik-if00", "usb-M\xFCller_Messtechnik-if00"},
+        {"usb-\xE6\x97\xA5\xE6\x9C\xAC-if00", ""},  // not in Windows-1252: would read "??"
+        {"usb-a\nb-if00", ""},                        // a control character would be dropped
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.byId);
+        Machine machine;
+        WinePrefix prefix;
+        const fs::path adapter = machine.Adapter(c.byId);
+        prefix.Link(33, adapter);
+        const TOutsidePorts found = kernel32::FindOutsidePorts(prefix.Root(), machine.View());
+        ASSERT_EQ(found.Ports.size(), 1u);
+        const std::string folder = (machine.Devices() / "serial/by-id").string() + "/";
+        EXPECT_EQ(found.Ports[0].StableName, c.shown.empty() ? "" : folder + c.shown);
+        EXPECT_EQ(found.Ports[0].Facts.Device, Real(adapter));
+    }
 }
 
 TEST(OutsideDevices, APrefixThatCannotBeSearchedNamesNone)
@@ -178,7 +209,7 @@ TEST(OutsideDevices, APrefixThatCannotBeSearchedNamesNone)
         chmod(prefix.Root().c_str(), 0700);
         if (geteuid() == 0 && setuid(65534) != 0)
             return 2;
-        return kernel32::FindOutsideDevices(prefix.Root(), machine.View()).devices.empty() ? 0 : 1;
+        return kernel32::FindOutsidePorts(prefix.Root(), machine.View()).Ports.empty() ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
 }

@@ -192,10 +192,10 @@ TEST_F(StandIn, DevicesThatAreNoSerialPortAreNeverOpened)
         prefix.Link(2, devices.Root() / c.name);
         EXPECT_EQ(OpenCom("COM2"), INVALID_HANDLE_VALUE);
         EXPECT_EQ(watch.Opens(), 0) << "opened before being judged";
-        EXPECT_EQ(kernel32::LastComAttempt(2)->outcome, c.outcome);
+        EXPECT_EQ(kernel32::LastComAttempt(2)->Outcome, c.outcome);
         prefix.Link(2, c.original);
         EXPECT_EQ(OpenCom("COM2"), INVALID_HANDLE_VALUE);
-        EXPECT_EQ(kernel32::LastComAttempt(2)->outcome, c.outcome);
+        EXPECT_EQ(kernel32::LastComAttempt(2)->Outcome, c.outcome);
     }
     // The same watch sees the open of a port that is one.
     watch.Add(pty.SlavePath());

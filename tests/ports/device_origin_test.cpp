@@ -1,5 +1,4 @@
 // Which adapter or built-in port a device is, read from a sysfs tree the test lays out.
-#include "LinuxFacts.h"
 #include "device_origin.h"
 #include "fake_sysfs.h"
 
@@ -14,13 +13,19 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using portfacts::DeviceOrigin;
 using portfacts::ReadDeviceOrigin;
 using testsupport::FakeSysfs;
 
 namespace {
 
 constexpr const char *UsbDevice = "pci0000:00/0000:00:14.0/usb1/1-2";
+
+TPortFacts OriginOf(dev_t device, const fs::path &charDevices)
+{
+    TPortFacts facts;
+    ReadDeviceOrigin(device, charDevices, facts);
+    return facts;
+}
 
 void UsbAdapter(const FakeSysfs &sys, const std::string &device, const char *vendor, const char *product)
 {
@@ -49,25 +54,25 @@ TEST(DeviceOrigin, TellsTheAdapterBuiltInPortOrNothing)
     struct Case {
         const char *what;
         unsigned major, minor;
-        DeviceOrigin::Kind kind;
+        TPortKind kind;
         const char *vendor, *productId, *manufacturer, *product, *serial;
     };
     for (const Case &c : {
-             Case{"an adapter that names itself", 188, 0, DeviceOrigin::Kind::Usb, "0403", "6001", "FTDI",
+             Case{"an adapter that names itself", 188, 0, pkUsb, "0403", "6001", "FTDI",
                   "FT232R USB UART", "A12345"},
-             Case{"an adapter without strings", 166, 0, DeviceOrigin::Kind::Usb, "067b", "2303", "", "", ""},
-             Case{"a port on the main board", 4, 64, DeviceOrigin::Kind::BuiltIn, "", "", "", "", ""},
-             Case{"a virtual console", 4, 1, DeviceOrigin::Kind::Unknown, "", "", "", "", ""},
-             Case{"a pseudo-terminal (sysfs has none)", 136, 3, DeviceOrigin::Kind::Unknown, "", "", "", "", ""},
+             Case{"an adapter without strings", 166, 0, pkUsb, "067b", "2303", "", "", ""},
+             Case{"a port on the main board", 4, 64, pkBuiltIn, "", "", "", "", ""},
+             Case{"a virtual console", 4, 1, pkUnknown, "", "", "", "", ""},
+             Case{"a pseudo-terminal (sysfs has none)", 136, 3, pkUnknown, "", "", "", "", ""},
          }) {
         SCOPED_TRACE(c.what);
-        const DeviceOrigin origin = ReadDeviceOrigin(makedev(c.major, c.minor), sys.CharDevices());
-        EXPECT_EQ(origin.kind, c.kind);
-        EXPECT_EQ(origin.vendorId, c.vendor);
-        EXPECT_EQ(origin.productId, c.productId);
-        EXPECT_EQ(origin.manufacturer, c.manufacturer);
-        EXPECT_EQ(origin.product, c.product);
-        EXPECT_EQ(origin.serial, c.serial);
+        const TPortFacts origin = OriginOf(makedev(c.major, c.minor), sys.CharDevices());
+        EXPECT_EQ(origin.Kind, c.kind);
+        EXPECT_EQ(origin.VendorId, c.vendor);
+        EXPECT_EQ(origin.ProductId, c.productId);
+        EXPECT_EQ(origin.Manufacturer, c.manufacturer);
+        EXPECT_EQ(origin.Product, c.product);
+        EXPECT_EQ(origin.Serial, c.serial);
     }
 }
 
@@ -83,56 +88,25 @@ TEST(DeviceOrigin, AnAdaptersOwnNamesCannotBreakALine)
     sys.Write(sys.Devices() / UsbDevice / "serial", "S1\nCOM9 = vorhanden");
     sys.Tty(188, 0, std::string(UsbDevice) + "/1-2:1.0/ttyUSB0/tty/ttyUSB0");
 
-    const DeviceOrigin origin = ReadDeviceOrigin(makedev(188, 0), sys.CharDevices());
-    EXPECT_EQ(origin.kind, DeviceOrigin::Kind::Usb);
-    EXPECT_EQ(origin.vendorId, "") << "ids are four hex digits or nothing";
-    EXPECT_EQ(origin.productId, "");
-    EXPECT_EQ(origin.manufacturer, "Evil[2JCorp");
-    EXPECT_EQ(origin.product, umlauts.substr(0, 2 * 126)) << "cut after 126 characters, not inside one";
-    EXPECT_EQ(origin.serial, "S1") << "only the first line counts";
+    const TPortFacts origin = OriginOf(makedev(188, 0), sys.CharDevices());
+    EXPECT_EQ(origin.Kind, pkUsb);
+    EXPECT_EQ(origin.VendorId, "") << "ids are four hex digits or nothing";
+    EXPECT_EQ(origin.ProductId, "");
+    EXPECT_EQ(origin.Manufacturer, "Evil[2JCorp");
+    EXPECT_EQ(origin.Product, std::string(126, '\xFC')) << "cut after 126 characters, not inside one, in Windows-1252";
+    EXPECT_EQ(origin.Serial, "S1") << "only the first line counts";
 }
 
 TEST(DeviceOrigin, NothingIsKnownWithoutSysfs)
 {
-    const DeviceOrigin origin = ReadDeviceOrigin(makedev(188, 0), "/no/such/sys/dev/char");
-    EXPECT_EQ(origin.kind, DeviceOrigin::Kind::Unknown);
+    const TPortFacts origin = OriginOf(makedev(188, 0), "/no/such/sys/dev/char");
+    EXPECT_EQ(origin.Kind, pkUnknown);
 }
 
 TEST(DeviceOrigin, ThisMachinesPseudoTerminalsAreNoAdapters)
 {
     // Read from the real /sys without opening anything.
-    EXPECT_EQ(ReadDeviceOrigin(makedev(136, 0), "/sys/dev/char").kind, DeviceOrigin::Kind::Unknown);
-    EXPECT_EQ(ReadDeviceOrigin(makedev(5, 2), "/sys/dev/char").kind, DeviceOrigin::Kind::Unknown)
+    EXPECT_EQ(OriginOf(makedev(136, 0), "/sys/dev/char").Kind, pkUnknown);
+    EXPECT_EQ(OriginOf(makedev(5, 2), "/sys/dev/char").Kind, pkUnknown)
         << "/dev/ptmx is one of the kernel's virtual devices";
-}
-
-// The suggested command names the adapter's by-id link only where the
-// window's code page holds that name as it is.
-TEST(OutsidePorts, ABadlyShownByIdNameGivesWayToTheDevice)
-{
-    struct Case {
-        const char *stableName;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0",
-         "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A12345-if00-port0"},
-        {"/dev/serial/by-id/usb-M\xC3\xBCller_Messtechnik-if00", "/dev/serial/by-id/usb-M\xFCller_Messtechnik-if00"},
-        {"/dev/serial/by-id/usb-\xE6\x97\xA5\xE6\x9C\xAC-if00", ""},  // not in Windows-1252: would read "??"
-        {"/dev/serial/by-id/usb-a\nb-if00", ""},                        // a control character would be dropped
-        {"", ""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.stableName);
-        kernel32::OutsideDevices found;
-        kernel32::OutsideDevice device;
-        device.number = 33;
-        device.device = "/dev/ttyUSB0";
-        device.stableName = c.stableName;
-        found.devices.push_back(device);
-        const TOutsidePorts ports = portfacts::OutsidePortsOf(found, "/no/such/sys/dev/char");
-        ASSERT_EQ(ports.Ports.size(), 1u);
-        EXPECT_EQ(ports.Ports[0].StableName, c.expected);
-        EXPECT_EQ(ports.Ports[0].Facts.Device, "/dev/ttyUSB0");
-    }
 }
