@@ -82,6 +82,34 @@ void OpenDesktopMix(const char *regularFile)
         open(regularFile, O_RDONLY);
 }
 
+// A child that dies with this process and keeps none of its descriptors from
+// `firstClosed` on; it lives in `life`, which never returns.
+template <class Life>
+pid_t StartChild(unsigned firstClosed, Life life)
+{
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("fork");
+        std::exit(1);
+    }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(0);
+        syscall(SYS_close_range, firstClosed, ~0u, 0u);
+        life();
+        _exit(0);
+    }
+    return pid;
+}
+
+void StopChild(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 // Idle processes, each holding 20 descriptors; killed by pid when done.
 class IdleProcesses {
 public:
@@ -97,18 +125,8 @@ public:
 
     void Resize(std::size_t count)
     {
-        const pid_t parent = getpid();
-        while (pids_.size() < count) {
-            pid_t pid = fork();
-            if (pid < 0) {
-                std::perror("fork");
-                std::exit(1);
-            }
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (getppid() != parent)
-                    _exit(0);
-                syscall(SYS_close_range, 3u, ~0u, 0u);  // nothing of the parent's, no port
+        while (pids_.size() < count)
+            pids_.push_back(StartChild(3u, [this] {  // nothing of the parent's, no port
                 if (mix_ == Mix::Desktop)
                     OpenDesktopMix(regularFile_.c_str());
                 else
@@ -116,12 +134,9 @@ public:
                         open("/dev/null", O_RDONLY);
                 for (;;)
                     pause();
-            }
-            pids_.push_back(pid);
-        }
+            }));
         while (pids_.size() > count) {
-            kill(pids_.back(), SIGKILL);
-            waitpid(pids_.back(), nullptr, 0);
+            StopChild(pids_.back());
             pids_.pop_back();
         }
     }
@@ -138,30 +153,16 @@ class BusyLoops {
 public:
     BusyLoops()
     {
-        const pid_t parent = getpid();
-        for (unsigned i = 0; i < kernel32::ScanWorkers(); ++i) {
-            const pid_t pid = fork();
-            if (pid < 0) {
-                std::perror("fork");
-                std::exit(1);
-            }
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (getppid() != parent)
-                    _exit(0);
-                syscall(SYS_close_range, 0u, ~0u, 0u);
+        for (unsigned i = 0; i < kernel32::ScanWorkers(); ++i)
+            pids_.push_back(StartChild(0u, [] {
                 for (;;)
                     __asm__ volatile("" ::: "memory");
-            }
-            pids_.push_back(pid);
-        }
+            }));
     }
     ~BusyLoops()
     {
-        for (pid_t pid : pids_) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        for (pid_t pid : pids_)
+            StopChild(pid);
     }
     BusyLoops(const BusyLoops &) = delete;
     BusyLoops &operator=(const BusyLoops &) = delete;

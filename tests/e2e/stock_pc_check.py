@@ -32,6 +32,8 @@ import sys
 import time
 
 from atspi_check import find_app, walk
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from wine_ports import pin_ports  # noqa: E402
 import pyatspi
 from gi.repository import GLib
 
@@ -103,17 +105,6 @@ class Machine:
         os.remove(os.path.join(self.sys, "dev/char", f"{os.major(rdev)}:{os.minor(rdev)}"))
 
 
-def pin(prefix):
-    """COM1..COM8 of a prefix Wine has yet to make, in its registry: the
-    namespace's ttyS0..ttyS7, as Wine would number them there."""
-    os.makedirs(prefix)
-    with open(os.path.join(prefix, "system.reg"), "w") as f:
-        f.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
-                "[Software\\\\Wine\\\\Ports] 1700000000\n")
-        for n in range(1, 9):
-            f.write(f'"COM{n}"="/dev/ttyS{n - 1}"\n')
-
-
 def fields(nodes):
     """Each field's name, text and description."""
     found = {}
@@ -170,7 +161,7 @@ class Row:
         self.env["HOME"] = home
         if self.prefix:
             self.env["WINEPREFIX"] = self.prefix
-            pin(self.prefix)
+            pin_ports(self.prefix)
         self.wine_env = dict(self.env, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
         # Wine keeps off the display and the test's session bus, which the
         # screen reader's questions to the program go through.

@@ -14,6 +14,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from wine_ports import pin_ports  # noqa: E402
+
 RESULTS = sys.argv[1]
 CONFIG = json.load(open(os.path.join(RESULTS, "config")))
 PORTLOTSE = CONFIG["portlotse"]
@@ -388,14 +391,6 @@ def case_e(host):
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
 
-    def pin():
-        os.makedirs(prefix)
-        with open(os.path.join(prefix, "system.reg"), "w") as f:
-            f.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
-                    "[Software\\\\Wine\\\\Ports] 1700000000\n")
-            for n in range(1, 9):
-                f.write(f'"COM{n}"="/dev/ttyS{n - 1}"\n')
-
     def wine_start(first):
         """Wine's server, then its services, which make the dosdevices links."""
         os.makedirs(prefix, exist_ok=True)
@@ -406,7 +401,7 @@ def case_e(host):
 
     with Case("e: a pinned prefix, the advice followed, the adapter green at the promised number") as case:
         started = time.time()
-        pin()
+        pin_ports(prefix)
         wine_start(first=True)
         links = {n: os.readlink(f"{prefix}/dosdevices/com{n}") if os.path.islink(f"{prefix}/dosdevices/com{n}") else ""
                  for n in range(1, 42)}
