@@ -224,13 +224,21 @@ private:
 
 }  // namespace
 
-TAccessibility::TAccessibility() : FLibrary(std::make_unique<TLibrary>()) {}
+TAccessibility::TAccessibility() = default;
 
 TAccessibility::~TAccessibility() = default;
 
-bool TAccessibility::Available() const
+TAccessibility::TLibrary &TAccessibility::Library()
 {
-    return FLibrary->SysAllocString && FLibrary->CreateStdAccessibleObject && FLibrary->LresultFromObject;
+    if (!FLibrary)
+        FLibrary = std::make_unique<TLibrary>();
+    return *FLibrary;
+}
+
+bool TAccessibility::Available()
+{
+    const TLibrary &library = Library();
+    return library.SysAllocString && library.CreateStdAccessibleObject && library.LresultFromObject;
 }
 
 LRESULT TAccessibility::ClientObject(HWND Field, WPARAM WParam, const AnsiString &Name,

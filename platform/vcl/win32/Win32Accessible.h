@@ -12,14 +12,14 @@
 
 class TAccessibility {
 public:
-    // Loads Active Accessibility from the system folder; false from
-    // Available() when Windows has none.
+    // Active Accessibility is loaded from the system folder when a screen
+    // reader first asks; false from Available() when Windows has none.
     TAccessibility();
     ~TAccessibility();
     TAccessibility(const TAccessibility &) = delete;
     TAccessibility &operator=(const TAccessibility &) = delete;
 
-    bool Available() const;
+    bool Available();
     // The answer to WM_GETOBJECT for the client object of `Field`, named
     // `Name` (the standard name when it is empty) and, unless it is empty,
     // described by `Description` (the hint it shows); 0 (ask the class's own
@@ -28,5 +28,6 @@ public:
 
 private:
     struct TLibrary;
+    TLibrary &Library();
     std::unique_ptr<TLibrary> FLibrary;
 };

@@ -1,14 +1,15 @@
 // Labels, edit fields, buttons, group boxes, images and the status bar as Win32 windows.
-#include "Win32Handles.h"
+#include "Win32Controls.h"
 
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "Win32Copy.h"
 #include "Win32Dib.h"
+#include "Win32Form.h"
 #include "Win32Hints.h"
 #include "Win32Text.h"
-#include "Win32WidgetSet.h"
 
 #include <commctrl.h>
 
@@ -98,20 +99,15 @@ LRESULT LastMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
     return last;
 }
 
-// What screen readers are told of a control: the name of the label that
-// names it, and its shown hint as the description; nothing of its own (0)
-// when it has neither.
-LRESULT DescribedObject(HWND wnd, WPARAM wParam)
+// What screen readers are told of a control, as its handle answers: 0 for
+// the class's own answer.
+LRESULT AccessibleObjectOf(HWND wnd, WPARAM wParam)
 {
     LRESULT object = 0;
     Guarded([&] {
-        if (TControl *control = ControlOf(wnd)) {
-            const AnsiString name = AccessibleName(*control);
-            const AnsiString hint = control->ShowHint() ? control->Hint() : AnsiString();
-            if (!name.IsEmpty() || !hint.IsEmpty())
-                object = static_cast<TWin32WidgetSet &>(WidgetSet()).Accessibility().ClientObject(wnd, wParam, name,
-                                                                                                  hint);
-        }
+        if (TControl *control = ControlOf(wnd))
+            if (TWin32Handle *handle = Win32Handle(*control))
+                object = handle->AccessibleObject(*control, wParam);
     });
     return object;
 }
@@ -142,7 +138,7 @@ LRESULT CALLBACK FocusableProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPa
         if (key->message == WM_KEYDOWN && key->wParam == VK_TAB)
             NoteTabTo(wnd);
     } else if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
-        if (const LRESULT object = DescribedObject(wnd, wParam))
+        if (const LRESULT object = AccessibleObjectOf(wnd, wParam))
             return object;
     } else if (message == WM_NCDESTROY) {
         return LastMessage(wnd, message, wParam, lParam);
@@ -181,7 +177,7 @@ LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT)
-        if (const LRESULT object = DescribedObject(wnd, wParam))
+        if (const LRESULT object = AccessibleObjectOf(wnd, wParam))
             return object;
     // A group box lets the pointer through to its parent; one with a hint
     // takes it, so that its hint shows, but no click and no focus.
@@ -201,6 +197,26 @@ LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lPar
         return LastMessage(wnd, message, wParam, lParam);
     return DefClassProc(wnd, message, wParam, lParam);
 }
+
+// A control that screen readers are told of by the name of the label that
+// names it and by its shown hint as the description; nothing of its own (0)
+// when it has neither.
+class TDescribedHandle : public TWin32Handle {
+public:
+    TDescribedHandle(HWND Wnd, TAccessibility &Accessibility) : TWin32Handle(Wnd), FAccessibility(Accessibility) {}
+
+    LRESULT AccessibleObject(const TControl &Control, WPARAM WParam) override
+    {
+        const AnsiString name = AccessibleName(Control);
+        const AnsiString hint = Control.ShowHint() ? Control.Hint() : AnsiString();
+        if (name.IsEmpty() && hint.IsEmpty())
+            return 0;
+        return FAccessibility.ClientObject(FWnd, WParam, name, hint);
+    }
+
+private:
+    TAccessibility &FAccessibility;
+};
 
 class TStatusBarHandle : public TWin32Handle {
 public:
@@ -260,9 +276,9 @@ public:
     }
 };
 
-class TEditHandle : public TWin32Handle {
+class TEditHandle : public TDescribedHandle {
 public:
-    using TWin32Handle::TWin32Handle;
+    using TDescribedHandle::TDescribedHandle;
 
     void Apply(TControl &Control, TWSChange What) override
     {
@@ -272,7 +288,7 @@ public:
                 SetWindowTextW(FWnd, text.c_str());
             return;
         }
-        TWin32Handle::Apply(Control, What);
+        TDescribedHandle::Apply(Control, What);
     }
 
     AnsiString ShownText(const TControl &) const override { return FromWide(WindowText()); }
@@ -285,9 +301,9 @@ public:
     }
 };
 
-class TButtonHandle : public TWin32Handle {
+class TButtonHandle : public TDescribedHandle {
 public:
-    using TWin32Handle::TWin32Handle;
+    using TDescribedHandle::TDescribedHandle;
 
     void Command(TControl &Control) override
     {
@@ -323,28 +339,8 @@ HWND Child(const wchar_t *windowClass, DWORD style, DWORD exStyle, HWND parent)
                            nullptr);
 }
 
-}  // namespace
-
-void TGraphicHandle::Apply(TControl &Control, TWSChange What)
-{
-    if (What == TWSChange::Color)
-        UpdateBrush(Control);
-    else if (What == TWSChange::Font)
-        UpdateFont(Control);
-    InvalidateRect(FParent, nullptr, TRUE);
-}
-
-void PaintGraphicControls(HWND Container, HDC Dc)
-{
-    auto *container = dynamic_cast<TWinControl *>(ControlOf(Container));
-    if (!container)
-        return;
-    for (int i = 0; i < container->ControlCount(); ++i)
-        if (const TWin32Handle *handle = Win32Handle(*container->Controls(i)))
-            handle->PaintOnParent(*container->Controls(i), Dc);
-}
-
-void RegisterControlClasses(TWindowClasses &Classes)
+// The class of windows that a handle paints (images).
+void RegisterPaintedClass(TWindowClasses &Classes)
 {
     WNDCLASSEXW painted{};
     painted.cbSize = sizeof painted;
@@ -354,8 +350,6 @@ void RegisterControlClasses(TWindowClasses &Classes)
     painted.lpszClassName = ImageClass;
     Classes.push_back(std::make_unique<TWindowClass>(painted));
 }
-
-namespace {
 
 // A window made for `Control`, or the error that names it.
 std::unique_ptr<TWin32Handle> Bound(std::unique_ptr<TWin32Handle> Handle, TControl &Control)
@@ -368,25 +362,27 @@ std::unique_ptr<TWin32Handle> Bound(std::unique_ptr<TWin32Handle> Handle, TContr
 
 }  // namespace
 
-void RegisterWin32Controls(TWin32HandleMakers &Makers)
+void RegisterWin32Controls(TWindowClasses &Classes, TWin32HandleMakers &Makers, TAccessibility &Accessibility)
 {
+    RegisterPaintedClass(Classes);
     Makers.Register(TLabel::StaticClass(), [](TControl &, HWND Parent) -> std::unique_ptr<TWin32Handle> {
         return std::make_unique<TLabelHandle>(Parent);
     });
-    Makers.Register(TEdit::StaticClass(), [](TControl &Control, HWND Parent) {
+    Makers.Register(TEdit::StaticClass(), [&Accessibility](TControl &Control, HWND Parent) {
         auto handle = std::make_unique<TEditHandle>(
-            Child(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, Parent));
+            Child(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, Parent), Accessibility);
         Subclass(handle->Wnd(), FocusableProc);
         return Bound(std::move(handle), Control);
     });
-    Makers.Register(TButton::StaticClass(), [](TControl &Control, HWND Parent) {
-        auto handle = std::make_unique<TButtonHandle>(Child(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, Parent));
+    Makers.Register(TButton::StaticClass(), [&Accessibility](TControl &Control, HWND Parent) {
+        auto handle =
+            std::make_unique<TButtonHandle>(Child(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, Parent), Accessibility);
         Subclass(handle->Wnd(), FocusableProc);
         return Bound(std::move(handle), Control);
     });
-    Makers.Register(TGroupBox::StaticClass(), [](TControl &Control, HWND Parent) {
-        auto handle = std::make_unique<TWin32Handle>(
-            Child(L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, Parent));
+    Makers.Register(TGroupBox::StaticClass(), [&Accessibility](TControl &Control, HWND Parent) {
+        auto handle = std::make_unique<TDescribedHandle>(
+            Child(L"BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, Parent), Accessibility);
         Subclass(handle->Wnd(), GroupBoxProc);
         return Bound(std::move(handle), Control);
     });

@@ -1,7 +1,8 @@
 // A control's copy (CopyText) on its context menu and on Ctrl+C.
-#include "Win32Handles.h"
+#include "Win32Copy.h"
 
 #include "Forms.h"
+#include "Win32Handles.h"
 #include "Win32Text.h"
 
 namespace {

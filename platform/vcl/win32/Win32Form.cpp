@@ -2,7 +2,7 @@
 // content, moved by the scroll bars, and the bottom-docked controls, which
 // stay in view; the scroll range covers the content, and the client area
 // less the docked controls is its page.
-#include "Win32Handles.h"
+#include "Win32Form.h"
 
 #include "Forms.h"
 #include "Win32Text.h"
@@ -317,9 +317,8 @@ LRESULT CALLBACK CanvasProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam
     return handled ? result : DefWindowProcW(wnd, message, wParam, lParam);
 }
 
-}  // namespace
-
-void RegisterWindowClasses(TWindowClasses &Classes)
+// The form's window and the canvas inside it.
+void RegisterFormClasses(TWindowClasses &Classes)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW form{};
@@ -340,10 +339,7 @@ void RegisterWindowClasses(TWindowClasses &Classes)
     canvas.hCursor = form.hCursor;
     canvas.lpszClassName = CanvasClass;
     Classes.push_back(std::make_unique<TWindowClass>(canvas));
-    RegisterControlClasses(Classes);
 }
-
-namespace {
 
 std::unique_ptr<TWin32Handle> CreateFormHandle(TForm &Form, HWND Owner)
 {
@@ -367,8 +363,9 @@ std::unique_ptr<TWin32Handle> CreateFormHandle(TForm &Form, HWND Owner)
 
 }  // namespace
 
-void RegisterWin32Form(TWin32HandleMakers &Makers)
+void RegisterWin32Form(TWindowClasses &Classes, TWin32HandleMakers &Makers)
 {
+    RegisterFormClasses(Classes);
     Makers.Register(TForm::StaticClass(),
                     [](TControl &Control, HWND Owner) { return CreateFormHandle(static_cast<TForm &>(Control), Owner); });
 }

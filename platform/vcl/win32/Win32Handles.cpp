@@ -87,6 +87,25 @@ void TWin32Handle::UpdateFont(const TControl &Control)
     FFont = MakeFont(Control.ShownFont());
 }
 
+void TGraphicHandle::Apply(TControl &Control, TWSChange What)
+{
+    if (What == TWSChange::Color)
+        UpdateBrush(Control);
+    else if (What == TWSChange::Font)
+        UpdateFont(Control);
+    InvalidateRect(FParent, nullptr, TRUE);
+}
+
+void PaintGraphicControls(HWND Container, HDC Dc)
+{
+    auto *container = dynamic_cast<TWinControl *>(ControlOf(Container));
+    if (!container)
+        return;
+    for (int i = 0; i < container->ControlCount(); ++i)
+        if (const TWin32Handle *handle = Win32Handle(*container->Controls(i)))
+            handle->PaintOnParent(*container->Controls(i), Dc);
+}
+
 TWin32Handle *Win32Handle(const TControl &Control) { return static_cast<TWin32Handle *>(Control.Handle()); }
 
 TControl *ControlOf(HWND Wnd) { return reinterpret_cast<TControl *>(GetWindowLongPtrW(Wnd, GWLP_USERDATA)); }

@@ -1,4 +1,5 @@
-// The Win32 side of each realised control: one window, kept in step with the model.
+// The Win32 side of each realised control: one window, kept in step with the
+// model; and what the units of the widget set share.
 #pragma once
 
 #include "Controls.h"
@@ -9,8 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class TForm;
 
 // One handle class per control class: it knows its window and answers for it.
 class TWin32Handle : public TWSHandle {
@@ -38,6 +37,9 @@ public:
     // Paints the window of a control that draws itself (WM_PAINT); false:
     // the window's class paints it.
     virtual bool Paint(TControl &) { return false; }
+    // The answer to a screen reader's WM_GETOBJECT for the client object;
+    // 0: the window class's own.
+    virtual LRESULT AccessibleObject(const TControl &, WPARAM) { return 0; }
 
     // The control's background and font, as its window draws them.
     HBRUSH Brush() const { return FBrush; }
@@ -84,9 +86,6 @@ void Guarded(const std::function<void()> &Work);
 // Fills `Wnd`'s client area with its control's background; false when it
 // stands for no control of ours.
 bool FillBackground(HWND Wnd, HDC Dc);
-// A control with a copy (CopyText) offers it on its context menu and on
-// Ctrl+C; true when `Message` was that.
-bool CopyMessage(HWND Wnd, UINT Message, WPARAM WParam, LPARAM LParam);
 // What containers answer for their children: clicks and colours.
 bool ContainerMessage(HWND Wnd, UINT Message, WPARAM WParam, LPARAM LParam, LRESULT &Result);
 
@@ -105,19 +104,7 @@ private:
 };
 using TWindowClasses = std::vector<std::unique_ptr<TWindowClass>>;
 
-// The classes of forms and of the controls that are ours.
-void RegisterWindowClasses(TWindowClasses &Classes);
-void RegisterControlClasses(TWindowClasses &Classes);
-// Makes a control's window under `Parent`; a form's is owned by it (the
-// application's window, which the taskbar shows). One maker per class.
+// Makes a control's window under `Parent`: one maker per class, registered
+// by the unit that holds the class's handle with the window classes it needs.
 using TWin32HandleMaker = std::function<std::unique_ptr<TWin32Handle>(TControl &Control, HWND Parent)>;
 using TWin32HandleMakers = THandleMakers<TWin32HandleMaker>;
-void RegisterWin32Form(TWin32HandleMakers &Makers);
-void RegisterWin32Controls(TWin32HandleMakers &Makers);
-// The form's client area changed, or its content: scroll bars and docked controls follow.
-void ArrangeForm(TForm &Form);
-// A control of a form took the focus: the form remembers it, to give it the
-// focus back when it is active again, and scrolls it into view.
-void ControlFocused(HWND Control);
-// Gives the focus back to the form's control that had it last; false when none had.
-bool RestoreFocus(HWND Form);

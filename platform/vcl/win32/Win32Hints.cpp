@@ -99,6 +99,19 @@ HWND TooltipOf(HWND Form, const wchar_t *Property, bool Make)
     return tooltip;
 }
 
+// The form that `Control` lies on and its tooltip under `Property`, made
+// with `Make` when it has none yet.
+struct TFormTooltip {
+    HWND Form;
+    HWND Tooltip;
+};
+
+TFormTooltip TooltipAt(HWND Control, const wchar_t *Property, bool Make)
+{
+    HWND form = GetAncestor(Control, GA_ROOT);
+    return {form, TooltipOf(form, Property, Make)};
+}
+
 // `Text` as `Tooltip` shows it: its lines as the model breaks them, measured
 // in the tooltip's font, and cut after the last whole line the tooltip can hold.
 std::wstring ShownText(HWND Tooltip, HWND Form, const AnsiString &Text)
@@ -123,40 +136,46 @@ std::wstring ShownText(HWND Tooltip, HWND Form, const AnsiString &Text)
     return shown;
 }
 
+// Whether `Tooltip` has the tool that `Tool` names (asked of a copy: the
+// tooltip writes its own record into it).
+bool Knows(HWND Tooltip, TTTOOLINFOW Tool)
+{
+    return SendMessageW(Tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&Tool)) != 0;
+}
+
+// Shows `Text` for the tool that `Tool` names, adding the tool to `Tooltip`
+// when it has not got it yet.
+void PutTool(HWND Tooltip, TTTOOLINFOW Tool, std::wstring Text)
+{
+    const bool known = Knows(Tooltip, Tool);
+    Tool.lpszText = Text.data();
+    if (known)
+        SendMessageW(Tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&Tool));
+    else if (!SendMessageW(Tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&Tool)))
+        throw Exception("the hint window refused a hint");
+}
+
 }  // namespace
 
 void SetHint(HWND Tool, const AnsiString &Text)
 {
-    HWND form = GetAncestor(Tool, GA_ROOT);
-    HWND tooltip = TooltipOf(form, TooltipProperty, !Text.IsEmpty());
+    const auto [form, tooltip] = TooltipAt(Tool, TooltipProperty, !Text.IsEmpty());
     if (!tooltip)
         return;
     TTTOOLINFOW info = ToolOf(Tool);
-    const bool known = SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
-    info = ToolOf(Tool);
-    if (Text.IsEmpty()) {
-        if (known)
-            SendMessageW(tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
-        return;
-    }
-    std::wstring text = ShownText(tooltip, form, Text);
-    info.lpszText = text.data();
-    if (known)
-        SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
-    else if (!SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)))
-        throw Exception("the hint window refused a hint");
+    if (!Text.IsEmpty())
+        PutTool(tooltip, info, ShownText(tooltip, form, Text));
+    else if (Knows(tooltip, info))
+        SendMessageW(tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 std::wstring ShownHint(HWND Tool)
 {
-    HWND tooltip = TooltipOf(GetAncestor(Tool, GA_ROOT), TooltipProperty, false);
-    if (!tooltip)
-        return {};
-    TTTOOLINFOW info = ToolOf(Tool);
-    if (!SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)))
+    HWND tooltip = TooltipAt(Tool, TooltipProperty, false).Tooltip;
+    if (!tooltip || !Knows(tooltip, ToolOf(Tool)))
         return {};
     std::vector<wchar_t> text(4096, L'\0');
-    info = ToolOf(Tool);
+    TTTOOLINFOW info = ToolOf(Tool);
     info.lpszText = text.data();
     SendMessageW(tooltip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&info));
     return text.data();
@@ -179,21 +198,14 @@ bool TabbedTo(HWND Control)
 
 void ShowFocusHint(HWND Control, const AnsiString &Text)
 {
-    HWND form = GetAncestor(Control, GA_ROOT);
-    HWND tooltip = TooltipOf(form, FocusTooltipProperty, !Text.IsEmpty());
+    const auto [form, tooltip] = TooltipAt(Control, FocusTooltipProperty, !Text.IsEmpty());
     if (!tooltip)
         return;
     TTTOOLINFOW info = FocusToolOf(form);
     SendMessageW(tooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&info));
     if (Text.IsEmpty())
         return;
-    std::wstring text = ShownText(tooltip, form, Text);
-    info.lpszText = text.data();
-    TTTOOLINFOW known = FocusToolOf(form);
-    if (SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&known)))
-        SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
-    else if (!SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info)))
-        throw Exception("the hint window refused a hint");
+    PutTool(tooltip, info, ShownText(tooltip, form, Text));
     // Just below the control, where a hint for the pointer would come.
     RECT place{};
     GetWindowRect(Control, &place);
@@ -203,5 +215,5 @@ void ShowFocusHint(HWND Control, const AnsiString &Text)
 
 HWND FocusHintWindow(HWND Control)
 {
-    return TooltipOf(GetAncestor(Control, GA_ROOT), FocusTooltipProperty, false);
+    return TooltipAt(Control, FocusTooltipProperty, false).Tooltip;
 }

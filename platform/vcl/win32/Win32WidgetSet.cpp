@@ -1,7 +1,8 @@
 #include "Win32WidgetSet.h"
 
 #include "Forms.h"
-#include "Win32Handles.h"
+#include "Win32Controls.h"
+#include "Win32Form.h"
 #include "Win32Text.h"
 
 #include <commctrl.h>
@@ -26,21 +27,29 @@ void FocusMainForm()
     }
 }
 
+// The widget set whose application's window `Wnd` is; nothing while the
+// window is being made, before the widget set is.
+TWin32WidgetSet *OwnerOf(HWND Wnd)
+{
+    return reinterpret_cast<TWin32WidgetSet *>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
+}
+
 // The application's window stands for the program in the taskbar: picked
 // there, it hands the focus to the main form; minimised or restored there,
-// it takes the form along; closed there, it closes it.
+// it takes the form along; closed there, it closes it. It runs the work its
+// widget set posted.
 LRESULT CALLBACK ApplicationProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case RunPostedMessage:
-        Guarded([] { static_cast<TWin32WidgetSet &>(WidgetSet()).RunPosted(); });
+        if (TWin32WidgetSet *set = OwnerOf(wnd))
+            Guarded([set] { set->RunPosted(); });
         return 0;
     case WM_SETFOCUS:
         FocusMainForm();
         return 0;
     case WM_SIZE:
-        // The first comes while the window is made, before the widget set is.
-        if (auto *set = reinterpret_cast<TWin32WidgetSet *>(GetWindowLongPtrW(wnd, GWLP_USERDATA)))
+        if (TWin32WidgetSet *set = OwnerOf(wnd))
             Guarded([set, wParam] { set->ApplicationResized(wParam == SIZE_MINIMIZED); });
         return 0;
     case WM_CLOSE:
@@ -104,9 +113,9 @@ TWin32WidgetSet::TWin32WidgetSet()
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    RegisterWindowClasses(FClasses);
-    RegisterWin32Form(FMakers);
-    RegisterWin32Controls(FMakers);
+    // Each unit registers its window classes and its makers, one per control class.
+    RegisterWin32Form(FClasses, FMakers);
+    RegisterWin32Controls(FClasses, FMakers, FAccessibility);
     WNDCLASSEXW application{};
     application.cbSize = sizeof application;
     application.lpfnWndProc = ApplicationProc;
@@ -319,13 +328,6 @@ void TWin32WidgetSet::Post(std::function<void()> Action)
         FPosted.pop_back();
         throw Exception(Win32Failure("cannot post to the message loop", GetLastError()));
     }
-}
-
-TAccessibility &TWin32WidgetSet::Accessibility()
-{
-    if (!FAccessibility)
-        FAccessibility = std::make_unique<TAccessibility>();
-    return *FAccessibility;
 }
 
 void TWin32WidgetSet::RunPosted()

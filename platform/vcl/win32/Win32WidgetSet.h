@@ -44,11 +44,10 @@ public:
     // The application's own window: hidden behind its zero size, it carries
     // the title in the taskbar, owns the forms and receives what Post sends.
     HWND ApplicationWindow() const { return FApplication; }
-    // Active Accessibility, brought up when a screen reader first asks.
-    TAccessibility &Accessibility();
 
 private:
-    std::unique_ptr<TAccessibility> FAccessibility;
+    // Active Accessibility, which the controls answer screen readers through.
+    TAccessibility FAccessibility;
     TWindowClasses FClasses;
     TWin32HandleMakers FMakers;
     HDC FScreen = nullptr;
