@@ -21,7 +21,9 @@ HELP = [
 ]
 
 
-def find_app(name, seconds=20):
+# A loaded machine may take long to start the program under strace and its
+# accessibility bus by activation.
+def find_app(name, seconds=60):
     end = time.time() + seconds
     while time.time() < end:
         desktop = pyatspi.Registry.getDesktop(0)

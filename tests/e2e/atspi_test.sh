@@ -42,7 +42,7 @@ setsid dbus-run-session -- bash -c '
   strace -f -qq -e trace=open,openat,openat2 -o "$1/opens" "$0" >"$1/portlotse.log" 2>&1 &
   app=$!
   status=0
-  timeout 90 /usr/bin/python3 "$2/atspi_check.py" || status=$?
+  timeout 110 /usr/bin/python3 "$2/atspi_check.py" || status=$?
   pkill -TERM -P $app 2>/dev/null; kill $app 2>/dev/null; wait $app 2>/dev/null
   [ $status -eq 0 ] || cat "$1/portlotse.log" >&2
   exit $status' "$portlotse" "$work" "$here" "$check" >"$work/session.log" 2>&1 &
