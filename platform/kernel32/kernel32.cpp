@@ -36,7 +36,9 @@ public:
             process_.attempts[number_] = std::move(outcome);
         } catch (...) {
             // Out of memory, or no converter for a name that is not ASCII: the
-            // port's answer stands, only its reason is not kept.
+            // port's answer stands, only its reason is not kept, and the last
+            // sweep's reason must not stand in for it.
+            Forget();
         }
     }
     AttemptNote(const AttemptNote &) = delete;
@@ -45,6 +47,15 @@ public:
     kernel32::ComTarget target;
 
 private:
+    void Forget() noexcept
+    {
+        try {
+            std::lock_guard lock(process_.attemptsMutex);
+            process_.attempts.erase(number_);
+        } catch (...) {
+        }
+    }
+
     Process &process_;
     unsigned number_;
 };

@@ -101,23 +101,46 @@ bool MayNameDevice(std::string_view link, std::string_view askedTarget)
 
 bool ParseRingFiles(std::string_view fdinfo, std::vector<std::string> &files)
 {
-    bool listed = false, inList = false;
+    bool found = false, inList = false;
+    unsigned count = 0, slots = 0;
     ForEachLine(fdinfo, [&](std::string_view line) {
         if (!inList) {
-            inList = listed = line.starts_with("UserFiles:");
+            inList = found = line.starts_with("UserFiles:");
+            if (found)
+                count = static_cast<unsigned>(std::strtoul(std::string(line.substr(10)).c_str(), nullptr, 10));
             return true;
         }
-        // "%5u: path" for each slot that holds a file.
+        // "%5u: path" for each slot that holds a file; older kernels also
+        // list empty slots, as "<none>".
         const std::size_t colon = line.find(": ");
         const std::string_view slot = line.substr(0, colon);
         const std::size_t digits = slot.find_first_not_of(' ');
         if (colon == std::string_view::npos || digits == std::string_view::npos ||
             slot.find_first_not_of("0123456789", digits) != std::string_view::npos)
             return false;  // the next section
-        files.push_back(Unescaped(line.substr(colon + 2)));
+        ++slots;
+        const std::string_view name = line.substr(colon + 2);
+        if (name != "<none>")
+            files.push_back(Unescaped(name));
         return true;
     });
-    return listed;
+    // Older kernels write the count while the ring is busy, but no slot.
+    return found && (count == 0 || slots > 0);
+}
+
+std::vector<std::string> RingFileCandidates(std::string_view name, std::string_view askedTarget)
+{
+    if (name.find('/') != std::string_view::npos)
+        return {std::string(name)};
+    std::vector<std::string> candidates;
+    const std::size_t slash = askedTarget.rfind('/');
+    if (slash != std::string_view::npos && askedTarget.substr(slash + 1) == name)
+        candidates.emplace_back(askedTarget);
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos)
+        candidates.push_back("/dev/pts/" + std::string(name));
+    else if (!name.empty() && name != "." && name != "..")
+        candidates.push_back("/dev/" + std::string(name));
+    return candidates;
 }
 
 bool ReadFlags(std::string_view fdinfo, unsigned &flags)
@@ -293,34 +316,38 @@ int ProcessLook::ReadRing(const char *pid, const char *fdinfo, std::vector<Holdi
         int error;
         FileKind kind;
     };
-    for (std::string file : files) {
-        if (!MayNameDevice(file, askedTarget_))
-            continue;
-        // Unlinked: only a file that its old name still leads to can be a
-        // port of now (a device node made again under the same name).
-        const bool deleted = file.ends_with(DeletedSuffix);
-        if (deleted)
-            file.resize(file.size() - DeletedSuffix.size());
-        const std::string inItsNamespace = "/proc/" + std::string(pid) + "/root" + file;
-        const auto answer = lookups_.Ask<Found>(inItsNamespace, [inItsNamespace] {
-            struct statx st {};
-            if (statx(AT_FDCWD, inItsNamespace.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE, &st) != 0)
-                return Found{errno, {}};
-            return Found{0, KindOf(st)};
-        });
-        if (!answer)
-            return answer.Why() == Unanswered::NoThread ? EAGAIN : ETIMEDOUT;
-        if (deleted && answer->error != 0)
-            continue;
-        if (answer->error != 0) {
-            // Unless the holder is gone, a file it holds under a name that
-            // leads nowhere now is a file nobody can judge.
-            struct stat st;
-            return fstatat(procFd_, pid, &st, 0) != 0 && Gone(errno) ? 0 : EIO;
+    for (const std::string &name : files)
+        for (std::string file : RingFileCandidates(name, askedTarget_)) {
+            if (!MayNameDevice(file, askedTarget_))
+                continue;
+            // Unlinked: only a file that its old name still leads to can be a
+            // port of now (a device node made again under the same name). A
+            // place guessed from a last name alone is no file of the ring's
+            // where nothing is there.
+            const bool deleted = file.ends_with(DeletedSuffix);
+            if (deleted)
+                file.resize(file.size() - DeletedSuffix.size());
+            const bool guessed = name.find('/') == std::string::npos;
+            const std::string inItsNamespace = "/proc/" + std::string(pid) + "/root" + file;
+            const auto answer = lookups_.Ask<Found>(inItsNamespace, [inItsNamespace] {
+                struct statx st {};
+                if (statx(AT_FDCWD, inItsNamespace.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE, &st) != 0)
+                    return Found{errno, {}};
+                return Found{0, KindOf(st)};
+            });
+            if (!answer)
+                return answer.Why() == Unanswered::NoThread ? EAGAIN : ETIMEDOUT;
+            if ((deleted || guessed) && answer->error != 0)
+                continue;
+            if (answer->error != 0) {
+                // Unless the holder is gone, a file it holds under a name that
+                // leads nowhere now is a file nobody can judge.
+                struct stat st;
+                return fstatat(procFd_, pid, &st, 0) != 0 && Gone(errno) ? 0 : EIO;
+            }
+            if (answer->kind.isCharDevice)
+                held.push_back({answer->kind.device, answer->kind.instance, 0});
         }
-        if (answer->kind.isCharDevice)
-            held.push_back({answer->kind.device, answer->kind.instance, 0});
-    }
     return 0;
 }
 

@@ -69,10 +69,17 @@ private:
     bool othersUnseen_ = false;
 };
 
-// The files an io_uring ring holds, from the text of its fdinfo: the path of
-// each slot of its `UserFiles:` list, unescaped. False when the text has no
-// such list (the kernel leaves it out while the ring is busy).
+// The files an io_uring ring holds, from the text of its fdinfo: the name of
+// each slot of its `UserFiles:` list that holds a file, unescaped (a path;
+// before Linux 6.14 only the last name). False when the text has no such list
+// (the kernel leaves it out while the ring is busy: from 6.16 the whole list,
+// before that its slots).
 bool ParseRingFiles(std::string_view fdinfo, std::vector<std::string> &files);
+
+// Where a ring's file may lie: its path, or for a last name alone the asked
+// port of that name, the pseudo-terminal of that number or the device of
+// that name in /dev. Each is judged by the device it leads to.
+std::vector<std::string> RingFileCandidates(std::string_view name, std::string_view askedTarget);
 
 // The open flags of a descriptor, from the `flags:` line (octal) of its
 // fdinfo; false when it has no such line.

@@ -718,11 +718,28 @@ TEST(RingListing, TheFilesOfARingAreReadFromItsFdinfoOrItIsNoAnswer)
                                head + "UserFiles:\t9\n    0: /dev/ttyUSB0\n    8: /dev/my\\040port\n" + tail, true,
                                {"/dev/ttyUSB0", "/dev/my port"}},
                           Case{"a table with no file in it", head + "UserFiles:\t0\n" + tail, true, {}},
-                          Case{"a ring too busy to list its files", head + tail, false, {}}}) {
+                          Case{"a ring too busy to list its files", head + tail, false, {}},
+                          Case{"an older kernel: every slot, last names only",
+                               head + "UserFiles:\t3\n    0: ttyUSB0\n    1: <none>\n    2: 2\n" + tail, true,
+                               {"ttyUSB0", "2"}},
+                          Case{"an older kernel's ring too busy to list its slots", head + "UserFiles:\t3\n" + tail,
+                               false, {}}}) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> files;
         EXPECT_EQ(kernel32::ParseRingFiles(c.text, files), c.listed);
         EXPECT_EQ(files, c.files);
+    }
+    struct Place {
+        const char *name, *asked;
+        std::vector<std::string> candidates;
+    };
+    for (const Place &p : {Place{"/dev/ttyUSB0", "/dev/ttyS0", {"/dev/ttyUSB0"}},
+                           Place{"ttyUSB0", "/dev/ttyS0", {"/dev/ttyUSB0"}},
+                           Place{"2", "/dev/ttyS0", {"/dev/pts/2"}},
+                           Place{"com1", "/tmp/coms/com1", {"/tmp/coms/com1", "/dev/com1"}},
+                           Place{"..", "/dev/ttyS0", {}}}) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(kernel32::RingFileCandidates(p.name, p.asked), p.candidates);
     }
     unsigned flags = 0;
     EXPECT_TRUE(kernel32::ReadFlags("pos:\t0\nflags:\t012100002\nmnt_id:\t26\n", flags));
