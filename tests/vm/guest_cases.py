@@ -435,6 +435,86 @@ def case_e(host):
             subprocess.run(["wineserver", "-k"], env=env, timeout=60)
 
 
+def ring_program(kind, registered=None):
+    """ring_load of `kind` (busy, sqpoll), its ring holding `registered` if given."""
+    command = [CONFIG["ring_load"], kind] + ([registered] if registered else [])
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    said = process.stdout.readline()
+    if not said.startswith(f"ring_load {kind}: PID"):
+        process.kill()
+        process.wait()
+        raise RuntimeError(f"{' '.join(command)} did not start: {said.strip()} {process.stdout.read().strip()}")
+    return process
+
+
+def end_rings(rings):
+    for process in rings:
+        process.kill()
+        process.wait()
+
+
+def ring_fdinfo(pid):
+    """The fdinfo of the process's io_uring ring."""
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        if os.readlink(f"/proc/{pid}/fd/{fd}") == "anon_inode:[io_uring]":
+            return f"/proc/{pid}/fdinfo/{fd}"
+    raise RuntimeError(f"process {pid} has no io_uring ring")
+
+
+def ring_files(fdinfo):
+    """The ring's list of files as the kernel wrote it: UserFiles and its slots."""
+    with open(fdinfo) as f:
+        m = re.search(r"^UserFiles:.*\n(?:\s*\d+: .*\n)*", f.read(), re.M)
+    return m.group(0) if m else "(no UserFiles)"
+
+
+def stopped(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+
+def case_r():
+    """(r) Rings of another program: one that holds /dev/ttyS0 (COM1) only as
+    a registered file makes COM1 red, and rings that hold nothing leave it
+    green. The kernel's own words for the ring's files are shown first."""
+    program, rings, sweeps = Program(), [], 3
+    try:
+        with Case("r: a busy ring that registers /dev/ttyS0 lists it in its fdinfo") as case:
+            rings.append(ring_program("busy", "/dev/ttyS0"))
+            fdinfo = ring_fdinfo(rings[0].pid)
+            seen = {}
+            for _ in range(2000):
+                text = ring_files(fdinfo)
+                seen[text] = seen.get(text, 0) + 1
+            for text, times in sorted(seen.items(), key=lambda item: -item[1]):
+                report(f"FIGURE fdinfo of a busy ring with /dev/ttyS0 registered ({times} of 2000 reads): {text!r}")
+            os.kill(rings[0].pid, signal.SIGSTOP)
+            wait_for(lambda: stopped(rings[0].pid), 10)
+            idle = ring_files(fdinfo)
+            os.kill(rings[0].pid, signal.SIGCONT)
+            report(f"FIGURE fdinfo of that ring, its program stopped: {idle!r}")
+            case.check(re.search(r"^\s*0: (/dev/)?ttyS0$", idle, re.M), f"slot 0 is not ttyS0: {idle!r}")
+        with Case(f"r: a ring that holds /dev/ttyS0 only as a registered file makes COM1 red, "
+                  f"its program named, in each of {sweeps} sweeps") as case:
+            for _ in range(sweeps):
+                shown, _ = program.sweep()
+                case.check(shown[0][0] == MISSING, f"COM1 shows {shown[0][0]!r}")
+                case.check(f"belegt von ring_load (PID {rings[0].pid})" in shown[0][1], f"its hint: {shown[0][1]!r}")
+        end_rings(rings)
+        rings = []
+        for kind in ("busy", "sqpoll"):
+            with Case(f"r: beside a {kind} ring that holds no file, COM1 stays green in each of {sweeps} sweeps") as case:
+                rings.append(ring_program(kind))
+                for _ in range(sweeps):
+                    shown, _ = program.sweep()
+                    case.check(shown[0][0] == AVAILABLE, f"COM1 shows {shown[0][0]!r}: {shown[0][1]!r}")
+                end_rings(rings)
+                rings = []
+    finally:
+        end_rings(rings)
+        program.end()
+
+
 def main():
     try:
         run()
@@ -456,6 +536,8 @@ def run():
         case_c(host, 30)
     if "e" in cases:
         case_e(host)
+    if "r" in cases:
+        case_r()
     with Case("the kernel logged no warning") as case:
         log = subprocess.run(["dmesg"], capture_output=True, text=True).stdout
         bad = [line for line in log.splitlines() if re.search(r"WARNING:|BUG:|Oops|general protection", line)]

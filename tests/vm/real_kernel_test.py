@@ -5,7 +5,8 @@ and unplugged through QMP while the program runs in the guest. The guest
 (guest_init.sh, guest_cases.py) drives the program and writes its findings
 into a folder of this host; this side boots, plugs, and reads them.
 
-real_kernel_test.py SOURCE PORTLOTSE CONFIG   (CONFIG: stock or uarts32)
+real_kernel_test.py SOURCE PORTLOTSE CONFIG RING_LOAD   (CONFIG: stock or uarts32;
+RING_LOAD: the test program that holds io_uring rings)
 Exit 0 when every case passed, 1 on a failure, 77 when QEMU cannot start."""
 import atexit
 import ctypes
@@ -27,7 +28,7 @@ QEMU = "/usr/bin/qemu-system-x86_64"
 # (PORTLOTSE_VM_CASES names others, to run one alone). The pinned prefix (e)
 # goes with 32 ttyS nodes, where Wine numbers the adapter beyond COM8 (COM41).
 CONFIGS = {
-    "stock": {"append": "", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a b c d f toggle")},
+    "stock": {"append": "", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a b c d f toggle r")},
     "uarts32": {"append": "8250.nr_uarts=32", "cases": os.environ.get("PORTLOTSE_VM_CASES", "a d e")},
 }
 # Modules the initramfs needs to reach the root file system.
@@ -260,6 +261,7 @@ def serve(machine, seconds):
 
 def main():
     source, portlotse, config = sys.argv[1], os.path.realpath(sys.argv[2]), sys.argv[3]
+    ring_load = os.path.realpath(sys.argv[4])
     if not os.access(QEMU, os.X_OK):
         print(f"real kernel: {QEMU} is missing (scripts/setup installs qemu-system-x86); skipped")
         return SKIP
@@ -290,7 +292,7 @@ def main():
         machines.append(machine)
         os.makedirs(machine.results, exist_ok=True)
         with open(os.path.join(machine.results, "config"), "w") as f:
-            json.dump({"source": source, "portlotse": portlotse, "cases": CONFIGS[config]["cases"].split(),
+            json.dump({"source": source, "portlotse": portlotse, "ring_load": ring_load, "cases": CONFIGS[config]["cases"].split(),
                        "config": config}, f)
         if not machine.start(guest_init):
             print("real kernel: QEMU did not start:", machine.log("qemu.log").strip())
