@@ -479,29 +479,31 @@ def case_r():
     green. The kernel's own words for the ring's files are shown first."""
     program, rings, sweeps = Program(), [], 3
     try:
-        with Case("r: a busy ring that registers /dev/ttyS0 lists it in its fdinfo") as case:
-            rings.append(ring_program("busy", "/dev/ttyS0"))
-            fdinfo = ring_fdinfo(rings[0].pid)
-            seen = {}
-            for _ in range(2000):
-                text = ring_files(fdinfo)
-                seen[text] = seen.get(text, 0) + 1
-            for text, times in sorted(seen.items(), key=lambda item: -item[1]):
-                report(f"FIGURE fdinfo of a busy ring with /dev/ttyS0 registered ({times} of 2000 reads): {text!r}")
-            os.kill(rings[0].pid, signal.SIGSTOP)
-            wait_for(lambda: stopped(rings[0].pid), 10)
-            idle = ring_files(fdinfo)
-            os.kill(rings[0].pid, signal.SIGCONT)
-            report(f"FIGURE fdinfo of that ring, its program stopped: {idle!r}")
-            case.check(re.search(r"^\s*0: (/dev/)?ttyS0$", idle, re.M), f"slot 0 is not ttyS0: {idle!r}")
-        with Case(f"r: a ring that holds /dev/ttyS0 only as a registered file makes COM1 red, "
-                  f"its program named, in each of {sweeps} sweeps") as case:
-            for _ in range(sweeps):
-                shown, _ = program.sweep()
-                case.check(shown[0][0] == MISSING, f"COM1 shows {shown[0][0]!r}")
-                case.check(f"belegt von ring_load (PID {rings[0].pid})" in shown[0][1], f"its hint: {shown[0][1]!r}")
-        end_rings(rings)
-        rings = []
+        for kind in ("busy", "sqpoll"):
+            with Case(f"r: a {kind} ring that registers /dev/ttyS0 lists it in its fdinfo") as case:
+                rings.append(ring_program(kind, "/dev/ttyS0"))
+                fdinfo = ring_fdinfo(rings[-1].pid)
+                seen = {}
+                for _ in range(2000):
+                    text = ring_files(fdinfo)
+                    seen[text] = seen.get(text, 0) + 1
+                for text, times in sorted(seen.items(), key=lambda item: -item[1]):
+                    report(f"FIGURE fdinfo of a {kind} ring with /dev/ttyS0 registered ({times} of 2000 reads): {text!r}")
+                os.kill(rings[-1].pid, signal.SIGSTOP)
+                wait_for(lambda: stopped(rings[-1].pid), 10)
+                idle = ring_files(fdinfo)
+                os.kill(rings[-1].pid, signal.SIGCONT)
+                report(f"FIGURE fdinfo of that {kind} ring, its program stopped: {idle!r}")
+                case.check(re.search(r"^\s*0: (/dev/)?ttyS0$", idle, re.M), f"slot 0 is not ttyS0: {idle!r}")
+            with Case(f"r: a {kind} ring that holds /dev/ttyS0 only as a registered file makes COM1 red, "
+                      f"its program named, in each of {sweeps} sweeps") as case:
+                for _ in range(sweeps):
+                    shown, _ = program.sweep()
+                    case.check(shown[0][0] == MISSING, f"COM1 shows {shown[0][0]!r}")
+                    case.check(f"belegt von ring_load (PID {rings[-1].pid})" in shown[0][1],
+                               f"its hint: {shown[0][1]!r}")
+            end_rings(rings)
+            rings = []
         for kind in ("busy", "sqpoll"):
             with Case(f"r: beside a {kind} ring that holds no file, COM1 stays green in each of {sweeps} sweeps") as case:
                 rings.append(ring_program(kind))
