@@ -1,6 +1,7 @@
 #include "device_origin.h"
 
-#include "LinuxMachineText.h"
+#include "CodePage.h"
+#include "MachineText.h"
 
 #include <sys/sysmacros.h>
 
@@ -36,7 +37,7 @@ std::string Attribute(const fs::path &file)
     }
     const auto last = clean.find_last_not_of(' ');
     clean.erase(last == std::string::npos ? 0 : last + 1);
-    return names::AnsiMachineText(clean);
+    return Utf8ToAnsi(clean);
 }
 
 std::string HexId(const fs::path &file)
